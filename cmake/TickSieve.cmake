@@ -1,0 +1,41 @@
+# Shared build helpers.
+
+add_library(ticksieve_warnings INTERFACE)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+    target_compile_options(ticksieve_warnings INTERFACE -Wall -Wextra -Wshadow -Wconversion -Wno-sign-conversion)
+elseif(MSVC)
+    target_compile_options(ticksieve_warnings INTERFACE /W4)
+endif()
+
+# Every test runs against throw-away configuration and runtime folders, never the user's own.
+set(TICKSIEVE_TEST_HOME "${CMAKE_BINARY_DIR}/test-home")
+file(MAKE_DIRECTORY "${TICKSIEVE_TEST_HOME}/config" "${TICKSIEVE_TEST_HOME}/runtime" "${TICKSIEVE_TEST_HOME}/etc")
+file(CHMOD "${TICKSIEVE_TEST_HOME}/runtime" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(TICKSIEVE_TEST_ENV
+    "XDG_CONFIG_HOME=${TICKSIEVE_TEST_HOME}/config"
+    "XDG_CONFIG_DIRS=${TICKSIEVE_TEST_HOME}/etc"
+    "XDG_RUNTIME_DIR=${TICKSIEVE_TEST_HOME}/runtime"
+    "TICKSIEVE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+
+# ticksieve_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...])
+# One executable per unit under test, run as one CTest test.
+function(ticksieve_add_gtest name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main ticksieve_warnings)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${TICKSIEVE_TEST_ENV}" LABELS "unit;${ARG_LABELS}")
+endfunction()
+
+# ticksieve_add_qtest(<name> SOURCES ... [LIBS ...] [LABELS ...])
+# A Qt Test executable on the offscreen platform.
+function(ticksieve_add_qtest name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test Qt6::Widgets ticksieve_warnings)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "${TICKSIEVE_TEST_ENV};QT_QPA_PLATFORM=offscreen"
+        LABELS "gui;${ARG_LABELS}")
+endfunction()

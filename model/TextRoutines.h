@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ticksieve {
+
+// The pieces of a text between ";" separators, untrimmed; "" gives one empty piece.
+std::vector<std::string> SplitFields(std::string_view text);
+
+// Every apostrophe doubled, for names placed inside AFL text literals of the filter term.
+std::string DoubleApostrophes(std::string_view text);
+
+} // namespace ticksieve
