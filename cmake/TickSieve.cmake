@@ -39,3 +39,15 @@ function(ticksieve_add_qtest name)
         ENVIRONMENT "${TICKSIEVE_TEST_ENV};QT_QPA_PLATFORM=offscreen"
         LABELS "gui;${ARG_LABELS}")
 endfunction()
+
+# Adds every direct subfolder of the current source folder that has a CMakeLists.txt.
+# Each subfolder is one unit (a library, a program or a set of tests).
+function(ticksieve_add_subdirectories)
+    file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    list(SORT children)
+    foreach(child IN LISTS children)
+        if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()
