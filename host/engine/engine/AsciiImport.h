@@ -1,0 +1,88 @@
+#pragma once
+
+#include "engine/QuotesDatabase.h"
+
+#include <atomic>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ticksieve::engine {
+
+// The column a field of a quote line holds.
+enum class ImportColumn
+{
+    Skip,
+    Ticker,
+    Date,
+    Open,
+    High,
+    Low,
+    Close,
+    Volume,
+    OpenInt,
+};
+
+enum class DateOrder
+{
+    Auto, // decided per file from the first dates that are unambiguous; YMD when none is
+    YMD,
+    DMY,
+    MDY,
+};
+
+struct ImportOptions
+{
+    // Column order of files without a header line. A header line (detected when its date field does not read
+    // as a date) names its own columns: Ticker/Symbol, Date/Timestamp, Open, High, Low, Close, Volume/Vol,
+    // OpenInt/OI; other names are skipped.
+    std::vector<ImportColumn> Columns = {ImportColumn::Ticker, ImportColumn::Date,  ImportColumn::Open,
+                                         ImportColumn::High,   ImportColumn::Low,   ImportColumn::Close,
+                                         ImportColumn::Volume, ImportColumn::OpenInt};
+    DateOrder Order = DateOrder::Auto;
+    // ',', ';' or '\t'; 0 decides per file from the first line.
+    char Separator = 0;
+};
+
+struct RejectedLine
+{
+    std::string File; // file name without folder
+    std::size_t Line = 0; // 1-based
+    std::string Reason;
+};
+
+struct ImportReport
+{
+    std::size_t Files = 0;
+    std::size_t Symbols = 0;  // symbols that received quotes
+    std::size_t Quotes = 0;   // bars stored
+    std::vector<RejectedLine> Rejected;
+    bool Cancelled = false;   // nothing was stored
+    std::string Error;        // a failure that stopped the import; nothing was stored
+    bool Ok() const { return !Cancelled && Error.empty(); }
+};
+
+// done and total count bytes read over all files.
+using ImportProgress = std::function<void(std::size_t done, std::size_t total)>;
+
+// Imports one file, or every regular file of a folder (not recursing), in one transaction. Bad lines are
+// skipped and reported; files without a Ticker column take the file name without extension as ticker.
+ImportReport ImportAscii(QuotesDatabase& db, const std::filesystem::path& fileOrFolder, const ImportOptions& options,
+                         const ImportProgress& progress = {}, const std::atomic<bool>* cancel = nullptr);
+
+// Reads quote lines from a text (the core of ImportAscii, used on each file). Quotes are grouped per ticker;
+// defaultTicker is used when the text has no Ticker column.
+struct ParsedQuotes
+{
+    std::vector<std::pair<std::string, QuoteSeries>> Series; // in order of first appearance, dates sorted
+    std::vector<RejectedLine> Rejected;
+};
+ParsedQuotes ParseAsciiQuotes(std::string_view text, const std::string& defaultTicker, const ImportOptions& options,
+                              const std::string& fileName = {});
+
+// Text of a report for a dialog or the console: counts, then one line per rejected line.
+std::string FormatImportReport(const ImportReport& report, std::size_t maxLines = 200);
+
+} // namespace ticksieve::engine

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engine/AnalysisRunner.h"
+
+#include <QWidget>
+
+class QTableView;
+class QSortFilterProxyModel;
+class QLabel;
+
+namespace ticksieve::results {
+
+class ResultTableModel;
+
+// The result list of an exploration or scan: Ticker, Date/Time, then the value columns; a click on a header
+// sorts by that column (numbers as numbers, empty cells last). Selecting a row emits RowSelected.
+class ResultTable : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ResultTable(QWidget* parent = nullptr);
+    ~ResultTable() override;
+
+    void SetResult(engine::AnalysisResult result);
+    const engine::AnalysisResult& Result() const;
+    // Writes the rows in the current sort order; returns false (and an error text) when the file cannot be
+    // written. The file is replaced only once it is complete.
+    bool ExportCsv(const QString& path, QString* error = nullptr) const;
+    QTableView* View() const { return view_; }
+
+signals:
+    // The symbol and the bar of the selected row.
+    void RowSelected(const QString& ticker, int date);
+
+private:
+    void OnCurrentChanged();
+
+    ResultTableModel* model_ = nullptr;
+    QSortFilterProxyModel* proxy_ = nullptr;
+    QTableView* view_ = nullptr;
+    QLabel* summary_ = nullptr;
+};
+
+} // namespace ticksieve::results
