@@ -29,4 +29,13 @@ std::string DoubleApostrophes(std::string_view text)
     return result;
 }
 
+std::string TrimSpaces(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos)
+        return {};
+    const std::size_t last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
 } // namespace ticksieve

@@ -12,4 +12,7 @@ std::vector<std::string> SplitFields(std::string_view text);
 // Every apostrophe doubled, for names placed inside AFL text literals of the filter term.
 std::string DoubleApostrophes(std::string_view text);
 
+// The text without leading and trailing spaces (tabs and line ends are kept).
+std::string TrimSpaces(std::string_view text);
+
 } // namespace ticksieve
