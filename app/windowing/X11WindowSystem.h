@@ -1,0 +1,67 @@
+#pragma once
+// The window system on X11, over Qt's own xcb connection. Works with and without a
+// window manager: with one, top-level windows are the window manager's client list
+// and a window it manages must be released before it can be re-parented.
+
+#include "WindowSystem.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+struct xcb_connection_t;
+class QWidget;
+class QWindow;
+
+namespace ticksieve {
+
+class X11WindowSystem : public QObject, public WindowSystem, private QAbstractNativeEventFilter
+{
+    Q_OBJECT
+public:
+    // Null when the application does not run on the xcb platform.
+    static std::unique_ptr<X11WindowSystem> Create();
+    ~X11WindowSystem() override;
+
+    std::vector<TopLevelWindow> TopLevelWindows() override;
+    bool IsWindowVisible(WindowHandle window) override;
+    bool SetParent(WindowHandle child, WindowHandle parent) override;
+    void Focus(WindowHandle window) override;
+
+    bool HasWindowManager();
+    // The window's current parent (the root for a top-level window without a window manager); 0 when it is gone.
+    WindowHandle ParentOf(WindowHandle window);
+    WindowHandle Root() const { return root_; }
+
+signals:
+    // A host window that held one of our windows was destroyed; the window is a top-level window again.
+    void DockedWindowRecovered(QWidget* widget);
+
+private:
+    X11WindowSystem(xcb_connection_t* connection, WindowHandle root);
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+    std::uint32_t Atom(const char* name);
+    std::string Title(WindowHandle window);
+    std::uint32_t WmState(WindowHandle window);
+    bool Exists(WindowHandle window);
+    bool Viewable(WindowHandle window);
+    QWidget* OwnWidget(WindowHandle window) const;
+    bool DockWidget(QWidget* widget, WindowHandle host);
+    bool UndockWidget(QWidget* widget);
+    void WaitUntilReleased(WindowHandle window);
+    void WatchForDestruction(WindowHandle host);
+    void Recover(QWidget* widget);
+
+    xcb_connection_t* connection_;
+    WindowHandle root_;
+    QHash<QByteArray, std::uint32_t> atoms_;
+    // Our docked windows and the host window each sits in.
+    QHash<QWidget*, WindowHandle> docked_;
+    QHash<WindowHandle, QWindow*> hostWindows_;
+};
+
+} // namespace ticksieve
