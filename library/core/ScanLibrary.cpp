@@ -1,0 +1,310 @@
+#include "ScanLibrary.h"
+
+#include "ScanLibraryFormat.h"
+
+#include <algorithm>
+#include <system_error>
+#include <utility>
+
+namespace ticksieve {
+namespace {
+
+// Far above any real library (10,000 scans of ten conditions take about 30 MB).
+constexpr std::uintmax_t kMaxLibraryBytes = std::uintmax_t{1} << 30;
+
+std::int16_t Narrow(std::int32_t value)
+{
+    return static_cast<std::int16_t>(std::clamp<std::int32_t>(value, INT16_MIN, INT16_MAX));
+}
+
+// Fills everything of the record that comes from the main window.
+void FillFromScreen(ScanRecord& record, const ScreenState& screen, std::int32_t k)
+{
+    const std::size_t count = SavedRowCount(screen);
+    record.ConditionCount = static_cast<std::int32_t>(count);
+    record.ApplyTo = Narrow(screen.ApplyTo);
+    record.ScanRangeNumber = screen.ScanRangeNumber;
+    record.ScanRange = Narrow(screen.ScanRange);
+    record.AnalysisType = Narrow(screen.AnalysisType);
+    record.FormulaText = screen.FormulaText;
+    record.ConditionExpression = screen.ConditionExpression;
+    record.FilterExpression = screen.FilterExpression;
+    record.Conditions.assign(screen.Rows.begin(), screen.Rows.begin() + static_cast<std::ptrdiff_t>(count));
+    for (ConditionRow& row : record.Conditions)
+        row.ScanNumber = k;
+}
+
+} // namespace
+
+std::size_t SavedRowCount(const ScreenState& screen)
+{
+    std::size_t lines = screen.GridLines.empty() ? screen.Rows.size() : screen.GridLines.size();
+    if (!screen.GridLines.empty()) {
+        const std::size_t length = screen.GridLines.back().size();
+        if (length == 3 || length == 4)
+            --lines;
+    }
+    return std::min(lines, screen.Rows.size());
+}
+
+ScanLibrary::ScanLibrary(std::filesystem::path programFolder, DeviceOpener opener)
+    : path_(std::move(programFolder) / kScanLibraryFileName), opener_(std::move(opener))
+{
+}
+
+LibraryOutcome ScanLibrary::Load()
+{
+    lists_ = {};
+    loaded_ = false;
+    damage_.clear();
+
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path_, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return CreateScanLibrary();
+
+    const auto refuse = [this](const std::string& why) {
+        damage_ = "The scan library " + path_.string() + " cannot be read: " + why +
+                  "\nIt has been left as it is. Scans cannot be saved until the file is repaired or moved away.";
+        return LibraryOutcome{false, damage_};
+    };
+    const FileReadOutcome file = ReadWholeFile(path_, kMaxLibraryBytes);
+    if (!file.Ok)
+        return refuse(file.Error);
+    LibraryReadResult read = ParseScanLibrary(file.Bytes, RowLayout::Current);
+    if (!read) {
+        if (ParseScanLibrary(file.Bytes, RowLayout::Older)) {
+            damage_ = "The scan library " + path_.string() +
+                      " was written by an older version of TickSieve.\nRun TickSieve with the argument I to convert "
+                      "it. Until then it has been left as it is and scans cannot be saved.";
+            return {false, damage_};
+        }
+        return refuse("it is damaged: " + read.Error.Message() + ".");
+    }
+    lists_ = std::move(*read.Library);
+    loaded_ = true;
+    return {};
+}
+
+LibraryOutcome ScanLibrary::CreateScanLibrary()
+{
+    ScanLibraryLists previous = std::exchange(lists_, DefaultScanLibrary());
+    const bool wasLoaded = std::exchange(loaded_, true);
+    damage_.clear();
+    LibraryOutcome outcome = Write();
+    if (!outcome.Ok) {
+        lists_ = std::move(previous);
+        loaded_ = wasLoaded;
+    }
+    return outcome;
+}
+
+LibraryOutcome ScanLibrary::RefuseWhenDamaged() const
+{
+    if (!damage_.empty())
+        return {false, damage_};
+    if (!loaded_)
+        return {false, "The scan library " + path_.string() + " has not been read."};
+    return {};
+}
+
+LibraryOutcome ScanLibrary::Write()
+{
+    if (LibraryOutcome refused = RefuseWhenDamaged(); !refused.Ok)
+        return refused;
+    const LibraryBytesResult bytes = SerializeScanLibrary(lists_);
+    if (!bytes.Bytes)
+        return {false, bytes.Error + "\nNothing has been saved."};
+    const FileWriteOutcome written = ReplaceFileAtomically(path_, *bytes.Bytes, kScanLibraryTemporaryName, opener_);
+    if (!written.Ok)
+        return {false, "The scan library could not be saved. " + written.Error};
+    return {};
+}
+
+const ScanRecord* ScanLibrary::Scan(std::int32_t k) const
+{
+    if (k < 1 || k > ScanCount())
+        return nullptr;
+    return &lists_.Scans[static_cast<std::size_t>(k - 1)];
+}
+
+bool ScanLibrary::FolderExists(std::int32_t folderId) const
+{
+    return std::any_of(lists_.Folders.begin(), lists_.Folders.end(),
+                       [&](const FolderRecord& folder) { return folder.FolderId == folderId; });
+}
+
+bool ScanLibrary::FolderHoldsScans(std::int32_t folderId) const
+{
+    const std::string id = std::to_string(folderId);
+    return std::any_of(lists_.Scans.begin(), lists_.Scans.end(),
+                       [&](const ScanRecord& scan) { return scan.FolderId == id; });
+}
+
+std::optional<std::int32_t> ScanLibrary::FindScan(std::int32_t folderId, const std::string& name) const
+{
+    const std::string id = std::to_string(folderId);
+    for (std::size_t i = 0; i < lists_.Scans.size(); ++i)
+        if (lists_.Scans[i].FolderId == id && lists_.Scans[i].ScanName == name)
+            return static_cast<std::int32_t>(i + 1);
+    return std::nullopt;
+}
+
+std::int32_t ScanLibrary::NextFolderId() const
+{
+    return lists_.Folders.empty() ? 1 : lists_.Folders.back().FolderId + 1;
+}
+
+SaveNewFileOutcome ScanLibrary::SaveNewFile(const ScreenState& screen, const std::string& name, std::int32_t folderId,
+                                            const std::string& description,
+                                            const std::function<bool()>& confirmOverwrite)
+{
+    if (LibraryOutcome refused = RefuseWhenDamaged(); !refused.Ok)
+        return {false, 0, false, refused.Error};
+
+    SaveNewFileOutcome outcome;
+    const std::optional<std::int32_t> existing = FindScan(folderId, name);
+    if (existing && !(confirmOverwrite && confirmOverwrite()))
+        return outcome;
+
+    const std::int32_t k = existing ? *existing : ScanCount() + 1;
+    ScanRecord record;
+    record.RecordNumber = k;
+    record.FolderId = std::to_string(folderId);
+    record.ScanName = name;
+    record.Description = description;
+    FillFromScreen(record, screen, k);
+
+    std::optional<ScanRecord> replaced;
+    if (existing)
+        replaced = std::exchange(lists_.Scans[static_cast<std::size_t>(k - 1)], std::move(record));
+    else
+        lists_.Scans.push_back(std::move(record));
+
+    const LibraryOutcome written = Write();
+    if (!written.Ok) {
+        if (replaced)
+            lists_.Scans[static_cast<std::size_t>(k - 1)] = std::move(*replaced);
+        else
+            lists_.Scans.pop_back();
+        outcome.Error = written.Error;
+        return outcome;
+    }
+    outcome.Saved = true;
+    outcome.RecordNumber = k;
+    outcome.Replaced = existing.has_value();
+    return outcome;
+}
+
+InPlaceOutcome ScanLibrary::SaveInPlace(const ScreenState& screen)
+{
+    if (SavedRowCount(screen) == 0)
+        return {InPlaceResult::NothingToSave, 0, {}};
+    const std::optional<std::int32_t> k = screen.Rows.front().ScanNumber;
+    if (!k || *k == 0)
+        return {InPlaceResult::NeedsName, 0, {}};
+    if (!loaded_ && damage_.empty())
+        Load();
+    if (LibraryOutcome refused = RefuseWhenDamaged(); !refused.Ok)
+        return {InPlaceResult::Failed, *k, refused.Error};
+    // Rows that name a record the library does not hold (the file changed since) need a name.
+    if (!Scan(*k))
+        return {InPlaceResult::NeedsName, 0, {}};
+
+    ScanRecord& record = lists_.Scans[static_cast<std::size_t>(*k - 1)];
+    ScanRecord previous = record;
+    FillFromScreen(record, screen, *k);
+    const LibraryOutcome written = Write();
+    if (!written.Ok) {
+        record = std::move(previous);
+        return {InPlaceResult::Failed, *k, written.Error};
+    }
+    return {InPlaceResult::Saved, *k, {}};
+}
+
+std::optional<ScreenState> ScanLibrary::LoadRecord(std::int32_t k) const
+{
+    const ScanRecord* record = Scan(k);
+    if (!record)
+        return std::nullopt;
+    ScreenState screen;
+    const std::size_t count =
+        std::min(static_cast<std::size_t>(std::max(record->ConditionCount, 0)), record->Conditions.size());
+    screen.Rows.assign(record->Conditions.begin(), record->Conditions.begin() + static_cast<std::ptrdiff_t>(count));
+    // The rows now belong to record k, even when deletions have moved it since it was saved.
+    for (ConditionRow& row : screen.Rows) {
+        row.ScanNumber = k;
+        screen.GridLines.push_back(row.Sentence);
+    }
+    screen.AnalysisType = record->AnalysisType;
+    screen.ApplyTo = record->ApplyTo;
+    screen.ScanRange = record->ScanRange;
+    screen.ScanRangeNumber = record->ScanRangeNumber;
+    screen.FormulaText = record->FormulaText;
+    screen.FilterExpression = record->FilterExpression;
+    screen.ConditionExpression = record->ConditionExpression;
+    screen.ScanName = record->ScanName;
+    return screen;
+}
+
+LibraryOutcome ScanLibrary::AddFolder(const std::string& name, std::int32_t folderId)
+{
+    if (LibraryOutcome refused = RefuseWhenDamaged(); !refused.Ok)
+        return refused;
+    lists_.Folders.push_back({name, folderId});
+    LibraryOutcome written = Write();
+    if (!written.Ok)
+        lists_.Folders.pop_back();
+    return written;
+}
+
+LibraryOutcome ScanLibrary::RenameFolder(std::int32_t folderId, const std::string& name)
+{
+    if (LibraryOutcome refused = RefuseWhenDamaged(); !refused.Ok)
+        return refused;
+    const auto folder = std::find_if(lists_.Folders.begin(), lists_.Folders.end(),
+                                     [&](const FolderRecord& f) { return f.FolderId == folderId; });
+    if (folder == lists_.Folders.end())
+        return {false, "The folder " + std::to_string(folderId) + " is not in the scan library."};
+    std::string previous = std::exchange(folder->FolderName, name);
+    LibraryOutcome written = Write();
+    if (!written.Ok)
+        folder->FolderName = std::move(previous);
+    return written;
+}
+
+LibraryOutcome ScanLibrary::DeleteScan(std::int32_t k)
+{
+    if (LibraryOutcome refused = RefuseWhenDamaged(); !refused.Ok)
+        return refused;
+    if (!Scan(k))
+        return {false, "The scan " + std::to_string(k) + " is not in the scan library."};
+    const auto position = lists_.Scans.begin() + (k - 1);
+    ScanRecord removed = std::move(*position);
+    lists_.Scans.erase(position);
+    LibraryOutcome written = Write();
+    if (!written.Ok)
+        lists_.Scans.insert(lists_.Scans.begin() + (k - 1), std::move(removed));
+    return written;
+}
+
+LibraryOutcome ScanLibrary::DeleteFolder(std::int32_t folderId)
+{
+    if (LibraryOutcome refused = RefuseWhenDamaged(); !refused.Ok)
+        return refused;
+    if (FolderHoldsScans(folderId))
+        return {false, "The folder still holds scans."};
+    const auto folder = std::find_if(lists_.Folders.begin(), lists_.Folders.end(),
+                                     [&](const FolderRecord& f) { return f.FolderId == folderId; });
+    if (folder == lists_.Folders.end())
+        return {false, "The folder " + std::to_string(folderId) + " is not in the scan library."};
+    const auto index = folder - lists_.Folders.begin();
+    FolderRecord removed = std::move(*folder);
+    lists_.Folders.erase(folder);
+    LibraryOutcome written = Write();
+    if (!written.Ok)
+        lists_.Folders.insert(lists_.Folders.begin() + index, std::move(removed));
+    return written;
+}
+
+} // namespace ticksieve

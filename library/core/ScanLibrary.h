@@ -1,0 +1,105 @@
+#pragma once
+
+#include "AtomicFile.h"
+#include "ScanRecords.h"
+#include "ScreenState.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace ticksieve {
+
+inline constexpr const char* kScanLibraryFileName = "SIEVES";
+inline constexpr const char* kScanLibraryTemporaryName = "~tmpsf";
+
+struct LibraryOutcome
+{
+    bool Ok = true;
+    std::string Error;   // a sentence or two for a message box
+};
+
+struct SaveNewFileOutcome
+{
+    bool Saved = false;          // false when the user declined to overwrite or the write failed
+    std::int32_t RecordNumber = 0;
+    bool Replaced = false;       // an existing scan of the same name was overwritten
+    std::string Error;           // empty when nothing went wrong
+};
+
+enum class InPlaceResult { NothingToSave, NeedsName, Saved, Failed };
+
+struct InPlaceOutcome
+{
+    InPlaceResult Result = InPlaceResult::NothingToSave;
+    std::int32_t RecordNumber = 0;
+    std::string Error;
+};
+
+// The scan library of one program folder: the folder and scan lists in memory
+// and every operation that changes them. Each change is written to the file at
+// once; when the write fails the lists stay as they were. A library file that
+// cannot be read is never written over: the lists stay empty and every change
+// is refused with the reason.
+class ScanLibrary
+{
+public:
+    explicit ScanLibrary(std::filesystem::path programFolder, DeviceOpener opener = {});
+
+    const std::filesystem::path& FilePath() const { return path_; }
+
+    // Reads the file; a missing one becomes the default library (CreateScanLibrary).
+    LibraryOutcome Load();
+    // Makes the lists the default library and writes it.
+    LibraryOutcome CreateScanLibrary();
+
+    bool IsLoaded() const { return loaded_; }
+    // Empty unless the file could not be read; then the reason and that nothing will be saved.
+    const std::string& DamageMessage() const { return damage_; }
+
+    const ScanLibraryLists& Lists() const { return lists_; }
+    std::int32_t ScanCount() const { return lists_.ScanCount(); }
+    std::int32_t FolderCount() const { return lists_.FolderCount(); }
+    // Record k, counted from 1; null when there is none.
+    const ScanRecord* Scan(std::int32_t k) const;
+    bool FolderExists(std::int32_t folderId) const;
+    bool FolderHoldsScans(std::int32_t folderId) const;
+    // The first scan of the folder whose name equals the given one exactly.
+    std::optional<std::int32_t> FindScan(std::int32_t folderId, const std::string& name) const;
+    // One above the last folder record's id, 1 when there are none.
+    std::int32_t NextFolderId() const;
+
+    // Stores the screen under the name in the folder: over a same-named scan of that
+    // folder when confirmOverwrite agrees, else as a new record at the end.
+    SaveNewFileOutcome SaveNewFile(const ScreenState& screen, const std::string& name, std::int32_t folderId,
+                                   const std::string& description, const std::function<bool()>& confirmOverwrite);
+    // The main window's Save: rewrites the record the rows came from, or tells that a name is needed.
+    InPlaceOutcome SaveInPlace(const ScreenState& screen);
+    // Record k as a screen for the main window; its rows carry k as their scan number.
+    std::optional<ScreenState> LoadRecord(std::int32_t k) const;
+
+    LibraryOutcome AddFolder(const std::string& name, std::int32_t folderId);
+    LibraryOutcome RenameFolder(std::int32_t folderId, const std::string& name);
+    // Removes record k; the later records move up one place.
+    LibraryOutcome DeleteScan(std::int32_t k);
+    // Removes an empty folder; a folder holding scans is refused.
+    LibraryOutcome DeleteFolder(std::int32_t folderId);
+
+private:
+    LibraryOutcome Write();
+    LibraryOutcome RefuseWhenDamaged() const;
+
+    std::filesystem::path path_;
+    DeviceOpener opener_;
+    ScanLibraryLists lists_;
+    bool loaded_ = false;
+    std::string damage_;
+};
+
+// The rows a save stores: the condition rows of the grid lines in use, without a
+// last line that holds only a waiting connector ("AND " or "OR ").
+std::size_t SavedRowCount(const ScreenState& screen);
+
+} // namespace ticksieve

@@ -1,0 +1,369 @@
+#include "ScanLibraryFormat.h"
+
+#include "Cp1252.h"
+#include "LittleEndian.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace ticksieve {
+namespace {
+
+// Type codes of a tagged value.
+constexpr std::int16_t kEmpty = 0;
+constexpr std::int16_t kInt16 = 2;
+constexpr std::int16_t kInt32 = 3;
+constexpr std::int16_t kDouble = 5;
+constexpr std::int16_t kText = 8;
+
+// Smallest possible size of each record, used to refuse counts the file cannot hold
+// before anything is allocated for them.
+constexpr std::size_t kMinFolderBytes = 2 + 4;
+constexpr std::size_t kMinScanBytes = 4 + 4 + 2 + 2 + 4 + 2 + 6 * 2 + (2 + 4 + 4);
+constexpr std::size_t kMinOlderRowBytes = 66;
+constexpr std::size_t kMinCurrentRowBytes = kMinOlderRowBytes + 4;
+
+struct ReadFailure
+{
+    LibraryReadError Error;
+};
+
+class LibraryReader
+{
+public:
+    LibraryReader(std::string_view bytes, RowLayout layout) : in_(bytes), layout_(layout) {}
+
+    ScanLibraryLists Read()
+    {
+        ScanLibraryLists library;
+        place_ = "the header";
+        const std::int32_t scanCount = Int32("ScanCount");
+        const std::int32_t folderCount = Int32("FolderCount");
+        CheckCount(folderCount, kMinFolderBytes, "FolderCount");
+        library.Folders.reserve(static_cast<std::size_t>(folderCount));
+        for (std::int32_t i = 0; i < folderCount; ++i) {
+            place_ = "folder record " + std::to_string(i + 1);
+            FolderRecord folder;
+            folder.FolderName = Text("FolderName");
+            folder.FolderId = Int32("FolderId");
+            library.Folders.push_back(std::move(folder));
+        }
+        place_ = "the header";
+        CheckCount(scanCount, kMinScanBytes, "ScanCount");
+        library.Scans.reserve(static_cast<std::size_t>(scanCount));
+        for (std::int32_t i = 0; i < scanCount; ++i) {
+            scanPlace_ = "scan record " + std::to_string(i + 1);
+            place_ = scanPlace_;
+            library.Scans.push_back(Scan());
+        }
+        return library;
+    }
+
+private:
+    ScanRecord Scan()
+    {
+        ScanRecord scan;
+        scan.RecordNumber = Int32("RecordNumber");
+        scan.ConditionCount = Int32("ConditionCount");
+        scan.ApplyTo = Int16("ApplyTo");
+        scan.ScanRange = Int16("ScanRange");
+        scan.ScanRangeNumber = Int32("ScanRangeNumber");
+        scan.AnalysisType = Int16("AnalysisType");
+        scan.FolderId = Text("FolderId");
+        scan.ScanName = Text("ScanName");
+        scan.Description = Text("Description");
+        scan.FormulaText = Text("FormulaText");
+        scan.ConditionExpression = Text("ConditionExpression");
+        scan.FilterExpression = Text("FilterExpression");
+
+        const std::int16_t dimensions = Int16("the row list's number of dimensions");
+        if (dimensions != 1)
+            Fail("the row list has " + std::to_string(dimensions) + " dimensions instead of 1", 2);
+        const std::int32_t rowCount = Int32("the row list's element count");
+        const std::int32_t lowerBound = Int32("the row list's lower bound");
+        if (lowerBound != 0)
+            Fail("the row list's lower bound is " + std::to_string(lowerBound) + " instead of 0", 4);
+        CheckCount(rowCount, layout_ == RowLayout::Current ? kMinCurrentRowBytes : kMinOlderRowBytes,
+                   "the row list's element count", 8);
+        scan.Conditions.reserve(static_cast<std::size_t>(rowCount));
+        for (std::int32_t i = 0; i < rowCount; ++i) {
+            place_ = scanPlace_ + ", condition row " + std::to_string(i + 1);
+            scan.Conditions.push_back(Row());
+        }
+        return scan;
+    }
+
+    ConditionRow Row()
+    {
+        ConditionRow row;
+        row.ComparisonOperator = Tagged("comparison number (field 1)");
+        row.CodeLeft = Text("code left (field 2)");
+        row.CodeRight = Text("code right (field 3)");
+        row.Connector = Text("connector (field 4)");
+        row.IndicatorA = Tagged("first indicator (field 5)");
+        row.DetailA = Text("first detail (field 6)");
+        row.PeriodA = Int32("first period (field 7)");
+        row.ModifyA = Int16("first modify flag (field 8)");
+        row.ModifyAmountA = Double("first modify amount (field 9)");
+        row.ModifyKindA = Text("first modify kind (field 10)");
+        row.CompareTo = Text("compare-to kind (field 11)");
+        row.IndicatorB = Tagged("second indicator (field 12)");
+        row.DetailB = Text("second detail (field 13)");
+        row.PeriodB = Int32("second period (field 14)");
+        row.ModifyB = Int16("second modify flag (field 15)");
+        row.ModifyAmountB = Double("second modify amount (field 16)");
+        row.ModifyKindB = Text("second modify kind (field 17)");
+        row.ModifyUnitB = Text("second modify unit (field 18)");
+        row.Value = Double("value (field 19)");
+        row.RowNumber = Int16("row number (field 20)");
+        row.ScanNumber = Tagged("scan number (field 21)");
+        row.Sentence = Text("sentence (field 22)");
+        if (layout_ == RowLayout::Current) {
+            row.LeftBrackets = Int16("left bracket count (field 23)");
+            row.RightBrackets = Int16("right bracket count (field 24)");
+            if (row.LeftBrackets < 0 || row.RightBrackets < 0)
+                Fail("a bracket count is negative", 4);
+        }
+        return row;
+    }
+
+    [[noreturn]] void Fail(const std::string& what, std::size_t back = 0, bool countTooLarge = false) const
+    {
+        throw ReadFailure{{place_ + ": " + what, in_.Offset() - back, countTooLarge}};
+    }
+
+    [[noreturn]] void Truncated(const char* field, std::size_t needed) const
+    {
+        Fail(std::string("the file ends inside ") + field + " (" + std::to_string(needed) + " bytes needed, " +
+             std::to_string(in_.Remaining()) + " left)");
+    }
+
+    // A count must not be negative and must fit into what is left of the file,
+    // each record taking at least minBytes.
+    void CheckCount(std::int32_t count, std::size_t minBytes, const char* field, std::size_t back = 4) const
+    {
+        if (count < 0)
+            Fail(std::string(field) + " is negative (" + std::to_string(count) + ")", back);
+        if (static_cast<std::uint64_t>(count) * minBytes > in_.Remaining())
+            Fail(std::string(field) + " claims " + std::to_string(count) + " records but the rest of the file (" +
+                     std::to_string(in_.Remaining()) + " bytes) cannot hold them",
+                 back, true);
+    }
+
+    std::int16_t Int16(const char* field)
+    {
+        std::int16_t value = 0;
+        if (!in_.Int16(value))
+            Truncated(field, 2);
+        return value;
+    }
+    std::int32_t Int32(const char* field)
+    {
+        std::int32_t value = 0;
+        if (!in_.Int32(value))
+            Truncated(field, 4);
+        return value;
+    }
+    double Double(const char* field)
+    {
+        double value = 0;
+        if (!in_.Double(value))
+            Truncated(field, 8);
+        return value;
+    }
+    std::string_view RawText(const char* field)
+    {
+        const std::int16_t length = Int16(field);
+        if (length < 0)
+            Fail(std::string(field) + " has a negative length (" + std::to_string(length) + ")", 2);
+        std::string_view bytes;
+        if (!in_.Bytes(static_cast<std::size_t>(length), bytes))
+            Truncated(field, static_cast<std::size_t>(length));
+        return bytes;
+    }
+    std::string Text(const char* field) { return DecodeCp1252(RawText(field)); }
+
+    std::optional<std::int32_t> Tagged(const char* field)
+    {
+        const std::int16_t type = Int16(field);
+        switch (type) {
+        case kEmpty:
+            return std::nullopt;
+        case kInt16:
+            return Int16(field);
+        case kInt32:
+            return Int32(field);
+        case kDouble: {
+            const double value = Double(field);
+            if (!std::isfinite(value) || value != std::trunc(value) ||
+                value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+                Fail(std::string(field) + " holds " + std::to_string(value) + ", not a whole number", 8);
+            return static_cast<std::int32_t>(value);
+        }
+        case kText: {
+            const std::string_view text = RawText(field);
+            std::int32_t value = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error != std::errc() || end != text.data() + text.size())
+                return std::nullopt;
+            return value;
+        }
+        default:
+            Fail(std::string(field) + " has the unknown value type " + std::to_string(type), 2);
+        }
+    }
+
+    ByteReader in_;
+    RowLayout layout_;
+    std::string place_;
+    std::string scanPlace_;
+};
+
+struct WriteFailure
+{
+    std::string Error;
+};
+
+class LibraryWriter
+{
+public:
+    std::string Write(const ScanLibraryLists& library)
+    {
+        out_.Int32(library.ScanCount());
+        out_.Int32(library.FolderCount());
+        for (const FolderRecord& folder : library.Folders) {
+            place_ = "The folder name \"" + folder.FolderName + "\"";
+            Text(folder.FolderName);
+            out_.Int32(folder.FolderId);
+        }
+        for (const ScanRecord& scan : library.Scans)
+            Scan(scan);
+        return out_.Take();
+    }
+
+private:
+    void Scan(const ScanRecord& scan)
+    {
+        out_.Int32(scan.RecordNumber);
+        out_.Int32(scan.ConditionCount);
+        out_.Int16(scan.ApplyTo);
+        out_.Int16(scan.ScanRange);
+        out_.Int32(scan.ScanRangeNumber);
+        out_.Int16(scan.AnalysisType);
+        const std::string of = " of the scan \"" + scan.ScanName + "\"";
+        place_ = "The folder number" + of;
+        Text(scan.FolderId);
+        place_ = "The name" + of;
+        Text(scan.ScanName);
+        place_ = "The description" + of;
+        Text(scan.Description);
+        place_ = "The formula" + of;
+        Text(scan.FormulaText);
+        place_ = "The condition expression" + of;
+        Text(scan.ConditionExpression);
+        place_ = "The symbol filter" + of;
+        Text(scan.FilterExpression);
+        out_.Int16(1);
+        out_.Int32(static_cast<std::int32_t>(scan.Conditions.size()));
+        out_.Int32(0);
+        place_ = "A condition" + of;
+        for (const ConditionRow& row : scan.Conditions)
+            Row(row);
+    }
+
+    void Row(const ConditionRow& row)
+    {
+        Tagged(row.ComparisonOperator);
+        Text(row.CodeLeft);
+        Text(row.CodeRight);
+        Text(row.Connector);
+        Tagged(row.IndicatorA);
+        Text(row.DetailA);
+        out_.Int32(row.PeriodA);
+        out_.Int16(row.ModifyA);
+        out_.Double(row.ModifyAmountA);
+        Text(row.ModifyKindA);
+        Text(row.CompareTo);
+        Tagged(row.IndicatorB);
+        Text(row.DetailB);
+        out_.Int32(row.PeriodB);
+        out_.Int16(row.ModifyB);
+        out_.Double(row.ModifyAmountB);
+        Text(row.ModifyKindB);
+        Text(row.ModifyUnitB);
+        out_.Double(row.Value);
+        out_.Int16(row.RowNumber);
+        Tagged(row.ScanNumber);
+        Text(row.Sentence);
+        out_.Int16(row.LeftBrackets);
+        out_.Int16(row.RightBrackets);
+    }
+
+    void Text(const std::string& utf8)
+    {
+        const std::optional<std::string> bytes = EncodeCp1252(utf8);
+        if (!bytes)
+            throw WriteFailure{place_ + " holds the character \"" + FirstUnrepresentable(utf8).value_or("?") +
+                               "\", which the scan library cannot store (Western European characters only)."};
+        if (bytes->size() > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max()))
+            throw WriteFailure{place_ + " is " + std::to_string(bytes->size()) +
+                               " characters long; the scan library stores at most 32767."};
+        out_.Int16(static_cast<std::int16_t>(bytes->size()));
+        out_.Bytes(*bytes);
+    }
+
+    void Tagged(const std::optional<std::int32_t>& value)
+    {
+        if (!value) {
+            out_.Int16(kEmpty);
+            return;
+        }
+        out_.Int16(kInt32);
+        out_.Int32(*value);
+    }
+
+    ByteWriter out_;
+    std::string place_;
+};
+
+} // namespace
+
+std::string LibraryReadError::Message() const
+{
+    return What + " (at byte " + std::to_string(Offset) + ")";
+}
+
+ScanLibraryLists DefaultScanLibrary()
+{
+    ScanLibraryLists library;
+    library.Folders = {{"Explorations", 1}, {"Buy Signals", 2}, {"Sell Signals", 3}};
+    return library;
+}
+
+LibraryReadResult ParseScanLibrary(std::string_view bytes, RowLayout layout)
+{
+    LibraryReadResult result;
+    try {
+        result.Library = LibraryReader(bytes, layout).Read();
+    } catch (const ReadFailure& failure) {
+        result.Error = failure.Error;
+    } catch (const std::bad_alloc&) {
+        result.Error = {"there is not enough memory to hold the library's records", 0, true};
+    }
+    return result;
+}
+
+LibraryBytesResult SerializeScanLibrary(const ScanLibraryLists& library)
+{
+    LibraryBytesResult result;
+    try {
+        result.Bytes = LibraryWriter().Write(library);
+    } catch (const WriteFailure& failure) {
+        result.Error = failure.Error;
+    }
+    return result;
+}
+
+} // namespace ticksieve

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ScanRecords.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ticksieve {
+
+// Rows of the current layout end with the two bracket counts; rows of the
+// older layout end after the sentence.
+enum class RowLayout { Current, Older };
+
+struct LibraryReadError
+{
+    std::string What;             // what was wrong, naming the record and field
+    std::uint64_t Offset = 0;     // byte position in the file where it was found
+    bool CountTooLarge = false;   // a count claims more records than the file can hold
+
+    // "<What> (at byte <Offset>)"
+    std::string Message() const;
+};
+
+// A whole library or the reason there is none; never a part of one.
+struct LibraryReadResult
+{
+    std::optional<ScanLibraryLists> Library;
+    LibraryReadError Error;
+
+    explicit operator bool() const { return Library.has_value(); }
+};
+
+// Reads library bytes. Bytes after the last scan record are accepted and ignored.
+LibraryReadResult ParseScanLibrary(std::string_view bytes, RowLayout layout = RowLayout::Current);
+
+struct LibraryBytesResult
+{
+    std::optional<std::string> Bytes;
+    std::string Error;   // names the text that the single-byte code page cannot hold
+};
+
+// The library in the current layout. Fails only when a text holds a character
+// that Windows-1252 cannot hold or is longer than a text field can count.
+LibraryBytesResult SerializeScanLibrary(const ScanLibraryLists& library);
+
+} // namespace ticksieve
