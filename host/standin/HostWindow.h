@@ -1,0 +1,67 @@
+#pragma once
+// The stand-in host's main window: its title names the open database, File opens another
+// database, Tools lists the user's tools, and the analysis window shows each run.
+
+#include "ProgramSettings.h"
+#include "QuotesBackend.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+
+namespace ticksieve::standin {
+
+class HostAnalysis;
+
+// Caption of the host's main window for a database folder.
+QString HostWindowTitle(const QString& databaseFolder);
+
+class AnalysisWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AnalysisWindow(QWidget* parent = nullptr);
+    void Show(const AnalysisSettings& settings, QWidget* result);
+
+private:
+    QLabel* settingsLabel_ = nullptr;
+    QPlainTextEdit* formula_ = nullptr;
+    QPointer<QWidget> result_;
+};
+
+class HostWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    HostWindow(CProgramSettings& settings, std::unique_ptr<QuotesBackend> backend, HostAnalysis& analysis);
+
+    // The open database folder, absolute, without a trailing separator.
+    QString DatabaseFolder() const { return databaseFolder_; }
+    // Opens (and remembers) a database folder; false with a message box when it cannot be used.
+    bool OpenDatabase(const QString& folder, bool createDemo = false);
+    std::optional<std::vector<std::string>> CategoryNames(int category) { return backend_->CategoryNames(category); }
+
+    // The remembered database folder; empty on the first start.
+    QString RememberedDatabase();
+
+private:
+    void OpenDatabaseClicked();
+    void RebuildToolsMenu();
+    void StartTool(int index);
+    void Run(bool scan);
+
+    CProgramSettings& settings_;
+    std::unique_ptr<QuotesBackend> backend_;
+    HostAnalysis& analysis_;
+    QString databaseFolder_;
+    QLabel* summary_ = nullptr;
+    QMenu* toolsMenu_ = nullptr;
+    AnalysisWindow* analysisWindow_ = nullptr;
+};
+
+} // namespace ticksieve::standin

@@ -1,0 +1,90 @@
+// The stand-in host: a desktop program that answers TickSieve's automation calls on the
+// session bus where the real charting host does not exist.
+#include "BrokerBus.h"
+#include "CustomTools.h"
+#include "HostAutomation.h"
+#include "HostWindow.h"
+#include "MessageBoxSink.h"
+#include "UserSettingsStore.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
+
+#include <cstdio>
+
+using namespace ticksieve;
+using namespace ticksieve::standin;
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("broker-standin"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Stand-in charting host for TickSieve"));
+    parser.addHelpOption();
+    QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Open this database folder."),
+                                QStringLiteral("folder"));
+    QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Create the demo database there if it has none."));
+    QCommandLineOption version(QStringLiteral("host-version"), QStringLiteral("Version text to report."),
+                               QStringLiteral("text"), QStringLiteral("5.00"));
+    QCommandLineOption registerTool(QStringLiteral("register-tool"),
+                                    QStringLiteral("Add a Tools-menu entry NAME=COMMAND unless one of that name exists, "
+                                                   "then end."),
+                                    QStringLiteral("NAME=COMMAND"));
+    parser.addOptions({database, demo, version, registerTool});
+    parser.process(app);
+
+    auto store = CreateUserSettingsStore();
+    MessageBoxSink messages;
+    CProgramSettings settings(*store, messages);
+
+    if (parser.isSet(registerTool)) {
+        const QString entry = parser.value(registerTool);
+        const auto equals = entry.indexOf(QLatin1Char('='));
+        if (equals <= 0) {
+            std::fprintf(stderr, "--register-tool expects NAME=COMMAND\n");
+            return 2;
+        }
+        CustomTool tool;
+        tool.Name = entry.left(equals).toStdString();
+        tool.Command = entry.mid(equals + 1).toStdString();
+        UseCustomToolsBranch(settings);
+        AddCustomTool(settings, tool);
+        return 0;
+    }
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        std::fprintf(stderr, "broker-standin: no session bus is running.\n");
+        return 1;
+    }
+    HostAnalysis analysis;
+    HostWindow window(settings, CreateQuotesBackend(), analysis);
+    HostApplication application(window, parser.value(version));
+
+    // The well-known name makes the host single-instance on the desktop.
+    if (!bus.registerService(QString::fromLatin1(brokerbus::kService))) {
+        std::fprintf(stderr, "broker-standin: another host is already running on this desktop.\n");
+        return 3;
+    }
+    const auto exportAll = QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties;
+    bus.registerObject(QString::fromLatin1(brokerbus::kApplicationPath), &application, exportAll);
+    bus.registerObject(QString::fromLatin1(brokerbus::kAnalysisPath), &analysis, exportAll);
+
+    // The first start opens the demo database beside the host's program folder.
+    QString folder = parser.value(database);
+    bool createDemo = parser.isSet(demo);
+    if (folder.isEmpty())
+        folder = window.RememberedDatabase();
+    if (folder.isEmpty()) {
+        folder = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("Data"));
+        createDemo = true;
+    }
+    window.show();
+    window.OpenDatabase(folder, createDemo);
+    return app.exec();
+}
