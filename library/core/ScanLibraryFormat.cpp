@@ -51,7 +51,7 @@ public:
             library.Folders.push_back(std::move(folder));
         }
         place_ = "the header";
-        CheckCount(scanCount, kMinScanBytes, "ScanCount");
+        CheckCount(scanCount, kMinScanBytes, "ScanCount", in_.Offset());
         library.Scans.reserve(static_cast<std::size_t>(scanCount));
         for (std::int32_t i = 0; i < scanCount; ++i) {
             scanPlace_ = "scan record " + std::to_string(i + 1);
