@@ -57,8 +57,8 @@ QString FieldToolTip(const QString& groupCaption, const PreferenceField& field, 
            KindHint(field) + QStringLiteral(" Default: ") + ToQt(DefaultParameter(field.Id)) + QLatin1Char('.');
 }
 
-constexpr int NumberBoxWidth = 72;
-constexpr int ListWidth = 96;
+// Lists and number boxes share one width, so the units line up in every group.
+constexpr int FieldWidth = 92;
 
 } // namespace
 
@@ -163,9 +163,12 @@ QWidget* frmPreferences::BuildPanel(const PreferenceTab& tab)
                     names << name;
             }
         box->setToolTip(names.join(QStringLiteral(", ")));
-        grid->addWidget(box, index / columns, index % columns, Qt::AlignTop);
+        fields->setRowStretch(fields->rowCount(), 1);
+        grid->addWidget(box, index / columns, index % columns);
         ++index;
     }
+    for (int c = 0; c < columns; ++c)
+        grid->setColumnStretch(c, 1);
     grid->setRowStretch(grid->rowCount(), 1);
     return panel;
 }
@@ -179,7 +182,7 @@ QWidget* frmPreferences::BuildField(const PreferenceField& field)
         for (const auto& entry : ListEntries(field.Kind, field.Id.Indicator))
             list->addItem(ToQt(entry));
         list->setInsertPolicy(QComboBox::NoInsert);
-        list->setFixedWidth(ListWidth);
+        list->setFixedWidth(FieldWidth);
         if (list->lineEdit()) {
             list->lineEdit()->installEventFilter(this);
             fieldOf_.insert(list->lineEdit(), field);
@@ -187,7 +190,7 @@ QWidget* frmPreferences::BuildField(const PreferenceField& field)
         editor = list;
     } else {
         auto* box = new QLineEdit;
-        box->setFixedWidth(field.Kind == FieldKind::FreeText ? NumberBoxWidth * 2 : NumberBoxWidth);
+        box->setFixedWidth(field.Kind == FieldKind::FreeText ? FieldWidth * 3 / 2 : FieldWidth);
         editor = box;
     }
     editor->setObjectName(ToQt(FieldName(field.Id)));
