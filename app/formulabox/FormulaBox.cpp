@@ -1,0 +1,75 @@
+#include "FormulaBox.h"
+
+#include "Highlight.h"
+
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <string_view>
+
+namespace ticksieve {
+namespace {
+
+QTextCharFormat Format(Rgb colour, bool emphasis)
+{
+    QTextCharFormat format;
+    format.setForeground(QColor(colour.r, colour.g, colour.b));
+    format.setFontWeight(emphasis ? QFont::Bold : QFont::Normal);
+    return format;
+}
+
+// Keeps a widget from drawing until the scope ends, then restores what it was.
+class DrawingSuspended
+{
+public:
+    explicit DrawingSuspended(QWidget* widget) : widget_(widget), wasEnabled_(widget->updatesEnabled())
+    {
+        widget_->setUpdatesEnabled(false);
+    }
+    ~DrawingSuspended() { widget_->setUpdatesEnabled(wasEnabled_); }
+    DrawingSuspended(const DrawingSuspended&) = delete;
+    DrawingSuspended& operator=(const DrawingSuspended&) = delete;
+
+private:
+    QWidget* widget_;
+    bool wasEnabled_;
+};
+
+void Colour(QTextEdit* box)
+{
+    QTextDocument* document = box->document();
+    const QString text = document->toPlainText();
+    const std::vector<StyleRun> runs =
+        HighlightRuns(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                          static_cast<std::size_t>(text.size())));
+
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.setCharFormat(Format(kDefaultColour, false));
+    for (const StyleRun& run : runs) {
+        cursor.setPosition(run.start);
+        cursor.setPosition(run.start + run.length, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(Format(run.colour, run.emphasis));
+    }
+    cursor.endEditBlock();
+}
+
+} // namespace
+
+void ApplyHighlight(QTextEdit* box)
+{
+    const DrawingSuspended suspended(box);
+    Colour(box);
+}
+
+void SetFormulaText(QTextEdit* box, const QString& text)
+{
+    const DrawingSuspended suspended(box);
+    box->setPlainText(text);
+    Colour(box);
+}
+
+} // namespace ticksieve

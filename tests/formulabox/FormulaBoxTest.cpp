@@ -1,0 +1,120 @@
+#include "FormulaBox.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QtTest>
+
+using namespace ticksieve;
+
+namespace {
+
+const QString kExploration = QStringLiteral("Filter = MA( Close, 5 ) > 20;\r\n"
+                                            "AddColumn( Close, \"Close  \" );");
+
+// Colour and boldness of the character at a position of the box's text.
+struct Look
+{
+    QColor colour;
+    bool bold;
+};
+
+Look LookAt(QTextEdit* box, int position)
+{
+    QTextCursor cursor(box->document());
+    cursor.setPosition(position + 1); // the format of the character before the cursor
+    const QTextCharFormat format = cursor.charFormat();
+    return {format.foreground().color(), format.fontWeight() >= QFont::Bold};
+}
+
+} // namespace
+
+class FormulaBoxTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void coloursTheFormula_data();
+    void coloursTheFormula();
+    void lineEndsBecomeSingleSeparators();
+    void newTextStartsFromTheDefaultLook();
+    void colouringIsOneUndoStepAndDrawingComesBack();
+};
+
+void FormulaBoxTest::coloursTheFormula_data()
+{
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<int>("nth");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<bool>("bold");
+
+    QTest::newRow("reserved word bold") << "Filter" << 0 << QColor(0, 0, 0) << true;
+    QTest::newRow("function blue") << "MA" << 0 << QColor(0, 0, 255) << false;
+    QTest::newRow("number magenta") << "20" << 0 << QColor(255, 0, 255) << false;
+    QTest::newRow("operator black") << ">" << 0 << QColor(0, 0, 0) << false;
+    QTest::newRow("semicolon default") << ";" << 0 << QColor(0, 0, 0) << false;
+    // Second line: positions only match when computed on the box's own text.
+    QTest::newRow("second line function") << "AddColumn" << 0 << QColor(0, 0, 255) << false;
+    QTest::newRow("second line array bold") << "Close" << 1 << QColor(0, 0, 0) << true;
+    QTest::newRow("quoted title magenta") << "\"Close  \"" << 0 << QColor(255, 0, 255) << false;
+}
+
+void FormulaBoxTest::coloursTheFormula()
+{
+    QFETCH(QString, part);
+    QFETCH(int, nth);
+    QFETCH(QColor, colour);
+    QFETCH(bool, bold);
+
+    QTextEdit box;
+    SetFormulaText(&box, kExploration);
+    const QString text = box.toPlainText();
+    qsizetype at = text.indexOf(part);
+    for (int i = 0; i < nth; ++i)
+        at = text.indexOf(part, at + 1);
+    QVERIFY(at >= 0);
+    for (qsizetype i = at; i < at + part.size(); ++i) {
+        const Look look = LookAt(&box, static_cast<int>(i));
+        QCOMPARE(look.colour, colour);
+        QCOMPARE(look.bold, bold);
+    }
+}
+
+void FormulaBoxTest::lineEndsBecomeSingleSeparators()
+{
+    QTextEdit box;
+    SetFormulaText(&box, kExploration);
+    QCOMPARE(box.document()->blockCount(), 2);
+    QCOMPARE(box.toPlainText(), QStringLiteral("Filter = MA( Close, 5 ) > 20;\nAddColumn( Close, \"Close  \" );"));
+}
+
+void FormulaBoxTest::newTextStartsFromTheDefaultLook()
+{
+    QTextEdit box;
+    SetFormulaText(&box, QStringLiteral("x \"quoted"));
+    box.moveCursor(QTextCursor::End); // the insertion format is now magenta
+    SetFormulaText(&box, QStringLiteral("abc; Close"));
+    const Look plain = LookAt(&box, 0);
+    QCOMPARE(plain.colour, QColor(0, 0, 0));
+    QCOMPARE(plain.bold, false);
+    QCOMPARE(LookAt(&box, 5).bold, true);
+}
+
+void FormulaBoxTest::colouringIsOneUndoStepAndDrawingComesBack()
+{
+    QTextEdit box;
+    box.setPlainText(kExploration);
+    ApplyHighlight(&box);
+    QVERIFY(box.updatesEnabled());
+    QCOMPARE(LookAt(&box, 0).bold, true);
+    QCOMPARE(LookAt(&box, 9).colour, QColor(0, 0, 255));
+    // A single undo takes back the whole colouring, first run and last run alike.
+    box.document()->undo();
+    QCOMPARE(LookAt(&box, 0).bold, false);
+    QCOMPARE(LookAt(&box, 9).colour, QColor(0, 0, 0));
+    QCOMPARE(box.toPlainText(), QStringLiteral("Filter = MA( Close, 5 ) > 20;\nAddColumn( Close, \"Close  \" );"));
+}
+
+QTEST_MAIN(FormulaBoxTest)
+#include "FormulaBoxTest.moc"
