@@ -20,6 +20,9 @@ constexpr std::int16_t kText = 8;
 
 // Smallest possible size of each record, used to refuse counts the file cannot hold
 // before anything is allocated for them.
+// The largest library file the program reads.
+constexpr std::uint64_t kMaxLibraryBytes = std::uint64_t{1} << 30;
+
 constexpr std::size_t kMinFolderBytes = 2 + 4;
 constexpr std::size_t kMinScanBytes = 4 + 4 + 2 + 2 + 4 + 2 + 6 * 2 + (2 + 4 + 4);
 constexpr std::size_t kMinOlderRowBytes = 66;
@@ -141,15 +144,21 @@ private:
     }
 
     // A count must not be negative and must fit into what is left of the file,
-    // each record taking at least minBytes.
+    // each record taking at least minBytes. A count that no library could ever
+    // hold is told apart from a file that merely ends too early.
     void CheckCount(std::int32_t count, std::size_t minBytes, const char* field, std::size_t back = 4) const
     {
         if (count < 0)
             Fail(std::string(field) + " is negative (" + std::to_string(count) + ")", back);
-        if (static_cast<std::uint64_t>(count) * minBytes > in_.Remaining())
-            Fail(std::string(field) + " claims " + std::to_string(count) + " records but the rest of the file (" +
-                     std::to_string(in_.Remaining()) + " bytes) cannot hold them",
+        const std::uint64_t needed = static_cast<std::uint64_t>(count) * minBytes;
+        if (needed > kMaxLibraryBytes)
+            Fail(std::string(field) + " claims " + std::to_string(count) + " records; no scan library can hold that many",
                  back, true);
+        if (needed > in_.Remaining())
+            Fail(std::string("the file ends inside the ") + std::to_string(count) + " records that " + field +
+                     " counts (at least " + std::to_string(needed) + " bytes needed, " +
+                     std::to_string(in_.Remaining()) + " left)",
+                 back);
     }
 
     std::int16_t Int16(const char* field)

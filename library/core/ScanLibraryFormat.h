@@ -17,7 +17,7 @@ struct LibraryReadError
 {
     std::string What;             // what was wrong, naming the record and field
     std::uint64_t Offset = 0;     // byte position in the file where it was found
-    bool CountTooLarge = false;   // a count claims more records than the file can hold
+    bool CountTooLarge = false;   // a count claims more records than any library could hold
 
     // "<What> (at byte <Offset>)"
     std::string Message() const;

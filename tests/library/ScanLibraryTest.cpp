@@ -333,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
     Damaged, ScanLibraryUnreadable,
     testing::Values(UnreadableCase{"Truncated", test::DefaultLibraryBytes().data.substr(0, 40), "damaged: folder record 2: the file ends inside FolderId"},
                     UnreadableCase{"Empty", "", "damaged: the header"},
-                    UnreadableCase{"HostileCount", Bytes{}.i32(0x7FFFFFFF).i32(0).data, "cannot hold"},
+                    UnreadableCase{"HostileCount", Bytes{}.i32(0x7FFFFFFF).i32(0).data, "no scan library can hold"},
                     UnreadableCase{"OlderLayout", OlderLibrary(), "argument I"}),
     [](const testing::TestParamInfo<UnreadableCase>& p) { return p.param.name; });
 
