@@ -1,0 +1,225 @@
+// The menu bar, the toolbar, the grid's context menu and the commands behind them.
+
+#include "frmMain.h"
+
+#include "ProgramSettings.h"
+#include "WindowIcons.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace ticksieve {
+
+namespace {
+
+QAction* NewEntry(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut = {})
+{
+    QAction* entry = menu->addAction(QString::fromLatin1(caption));
+    entry->setObjectName(name);
+    entry->setShortcut(shortcut);
+    return entry;
+}
+
+QAction* NewToggle(QMenu* menu, const char* name, const char* caption, bool checked)
+{
+    QAction* entry = NewEntry(menu, name, caption);
+    entry->setCheckable(true);
+    entry->setChecked(checked);
+    return entry;
+}
+
+QAction* NewSeparator(QMenu* menu, const char* name)
+{
+    QAction* separator = menu->addSeparator();
+    separator->setObjectName(name);
+    return separator;
+}
+
+QMenu* NewMenu(QMenuBar* bar, const char* name, const char* caption)
+{
+    QMenu* menu = bar->addMenu(QString::fromLatin1(caption));
+    menu->setObjectName(name);
+    return menu;
+}
+
+} // namespace
+
+void frmMain::CreateMenus()
+{
+    QMenuBar* bar = menuBar();
+    mFile = NewMenu(bar, "mFile", "&File");
+    mNew = NewEntry(mFile, "mNew", "&New", QKeySequence(Qt::CTRL | Qt::Key_N));
+    mB1 = NewSeparator(mFile, "mB1");
+    mOpen = NewEntry(mFile, "mOpen", "&Open", QKeySequence(Qt::CTRL | Qt::Key_O));
+    mSave = NewEntry(mFile, "mSave", "&Save", QKeySequence(Qt::CTRL | Qt::Key_S));
+    mSaveAs = NewEntry(mFile, "mSaveAs", "Save &As");
+    mB2 = NewSeparator(mFile, "mB2");
+    mExit = NewEntry(mFile, "mExit", "&Exit", QKeySequence(Qt::CTRL | Qt::Key_E));
+
+    mEdit = NewMenu(bar, "mEdit", "&Edit");
+    mCopy = NewEntry(mEdit, "mCopy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C));
+
+    mView = NewMenu(bar, "mView", "&View");
+    mMOS = NewToggle(mView, "mMOS", "&Minimise on scan", true);
+    mICWC = NewToggle(mView, "mICWC", "&Include comments with code", true);
+    mWITB = NewToggle(mView, "mWITB", "&Window in taskbar", false);
+
+    mTools = NewMenu(bar, "mTools", "&Tools");
+    mPreferences = NewEntry(mTools, "mPreferences", "&Preferences...", QKeySequence(Qt::CTRL | Qt::Key_P));
+
+    mHelp = NewMenu(bar, "mHelp", "&Help");
+    mContents = NewEntry(mHelp, "mContents", "&Contents");
+    mReadme = NewEntry(mHelp, "mReadme", "Read &Me");
+    mAbout = NewEntry(mHelp, "mAbout", "&About TickSieve...");
+
+    // The grid's context menu is not part of the menu bar.
+    mMSFlex = new QMenu("MSFlex", this);
+    mMSFlex->setObjectName("mMSFlex");
+    mAND = NewEntry(mMSFlex, "mAND", "&AND");
+    mAND->setCheckable(true);
+    mOR = NewEntry(mMSFlex, "mOR", "&OR");
+    mOR->setCheckable(true);
+    mB3 = NewSeparator(mMSFlex, "mB3");
+    mAddLeftBracket = NewEntry(mMSFlex, "mAddLeftBracket", "+ (");
+    mRemoveLeftBracket = NewEntry(mMSFlex, "mRemoveLeftBracket", "-  (");
+    mAddRightBracket = NewEntry(mMSFlex, "mAddRightBracket", "+ )");
+    mRemoveRightBracket = NewEntry(mMSFlex, "mRemoveRightBracket", "-  )");
+}
+
+void frmMain::CreateToolBar()
+{
+    Toolbar1 = addToolBar("Toolbar");
+    Toolbar1->setObjectName("Toolbar1");
+    Toolbar1->setMovable(false);
+    Toolbar1->setFloatable(false);
+    Toolbar1->setContextMenuPolicy(Qt::PreventContextMenu);
+    Toolbar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    const struct
+    {
+        const char* key;
+        QAction* entry;
+        QIcon icon;
+    } buttons[] = {
+        {"New", mNew, NewIcon(style())},
+        {"Open", mOpen, OpenIcon(style())},
+        {"Save", mSave, SaveIcon(style())},
+        {"Copy", mCopy, CopyIcon(style())},
+        {"Preferences", mPreferences, PreferencesIcon(style())},
+    };
+    for (const auto& button : buttons) {
+        button.entry->setIcon(button.icon);
+        button.entry->setIconVisibleInMenu(false);
+        Toolbar1->addAction(button.entry);
+        QWidget* widget = Toolbar1->widgetForAction(button.entry);
+        widget->setObjectName(button.key);
+        widget->setProperty("Key", QString::fromLatin1(button.key));
+        widget->setToolTip(QString::fromLatin1(button.key));
+    }
+}
+
+void frmMain::ConnectHandlers()
+{
+    ConnectEditorHandlers();
+    ConnectGridHandlers();
+    ConnectOptionHandlers();
+    ConnectMenuHandlers();
+}
+
+void frmMain::ConnectMenuHandlers()
+{
+    connect(mNew, &QAction::triggered, this, &frmMain::mNew_Click);
+    connect(mOpen, &QAction::triggered, this, &frmMain::mOpen_Click);
+    connect(mSave, &QAction::triggered, this, &frmMain::mSave_Click);
+    connect(mSaveAs, &QAction::triggered, this, &frmMain::mSaveAs_Click);
+    connect(mExit, &QAction::triggered, this, &frmMain::mExit_Click);
+    connect(mCopy, &QAction::triggered, this, &frmMain::mCopy_Click);
+    connect(mMOS, &QAction::triggered, this, &frmMain::mMOS_Click);
+    connect(mICWC, &QAction::triggered, this, &frmMain::mICWC_Click);
+    connect(mWITB, &QAction::triggered, this, &frmMain::mWITB_Click);
+    connect(mPreferences, &QAction::triggered, this, &frmMain::mPreferences_Click);
+    connect(mContents, &QAction::triggered, this, &frmMain::mContents_Click);
+    connect(mReadme, &QAction::triggered, this, &frmMain::mReadme_Click);
+    connect(mAbout, &QAction::triggered, this, &frmMain::mAbout_Click);
+}
+
+void frmMain::mNew_Click()
+{
+    btnClearAll_Click();
+}
+
+void frmMain::mOpen_Click()
+{
+    emit OpenRequested();
+}
+
+void frmMain::mSave_Click()
+{
+    emit SaveRequested();
+}
+
+void frmMain::mSaveAs_Click()
+{
+    emit SaveAsRequested();
+}
+
+void frmMain::mExit_Click()
+{
+    close();
+}
+
+void frmMain::mCopy_Click()
+{
+    emit CopyRequested();
+}
+
+// The View toggles have flipped their check mark already; it is stored at once.
+void frmMain::mMOS_Click()
+{
+    WriteToggle(mMOS, "MinOnScan");
+}
+
+void frmMain::mICWC_Click()
+{
+    WriteToggle(mICWC, "IncludeCommentWithCode");
+}
+
+void frmMain::mWITB_Click()
+{
+    WriteToggle(mWITB, "WindowInTaskBar");
+    emit WindowInTaskbarToggled(mWITB->isChecked());
+}
+
+void frmMain::WriteToggle(QAction* toggle, const char* valueName)
+{
+    if (!settings_)
+        return;
+    const std::string section = settings_->section();
+    settings_->SetSection("Settings\\");
+    settings_->WriteEntry(valueName, toggle->isChecked() ? "1" : "0");
+    settings_->SetSection(section);
+}
+
+void frmMain::mPreferences_Click()
+{
+    emit PreferencesRequested();
+}
+
+void frmMain::mContents_Click()
+{
+    emit ContentsRequested();
+}
+
+void frmMain::mReadme_Click()
+{
+    emit ReadmeRequested();
+}
+
+void frmMain::mAbout_Click()
+{
+    emit AboutRequested();
+}
+
+} // namespace ticksieve
