@@ -46,6 +46,7 @@ struct ResultRow
 // exploration adds one column per AddColumn, a scan the columns "Trade" and "Close" (Trade in Signals).
 struct AnalysisResult
 {
+    AnalysisMode Mode = AnalysisMode::Explore;
     std::vector<FormulaError> Errors;  // parse or run-time errors: no rows then
     std::vector<std::string> Tickers;  // the symbols the rows refer to
     std::vector<ResultColumn> Columns; // value columns after Ticker and Date/Time

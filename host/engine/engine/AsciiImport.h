@@ -16,7 +16,7 @@ enum class ImportColumn
 {
     Skip,
     Ticker,
-    Date,
+    BarDate,
     Open,
     High,
     Low,
@@ -27,7 +27,7 @@ enum class ImportColumn
 
 enum class DateOrder
 {
-    Auto, // decided per file from the first dates that are unambiguous; YMD when none is
+    Auto, // year first when the year has four digits; else decided per file by a day above 12, month first when none is
     YMD,
     DMY,
     MDY,
@@ -38,7 +38,7 @@ struct ImportOptions
     // Column order of files without a header line. A header line (detected when its date field does not read
     // as a date) names its own columns: Ticker/Symbol, Date/Timestamp, Open, High, Low, Close, Volume/Vol,
     // OpenInt/OI; other names are skipped.
-    std::vector<ImportColumn> Columns = {ImportColumn::Ticker, ImportColumn::Date,  ImportColumn::Open,
+    std::vector<ImportColumn> Columns = {ImportColumn::Ticker, ImportColumn::BarDate,  ImportColumn::Open,
                                          ImportColumn::High,   ImportColumn::Low,   ImportColumn::Close,
                                          ImportColumn::Volume, ImportColumn::OpenInt};
     DateOrder Order = DateOrder::Auto;
@@ -58,11 +58,14 @@ struct ImportReport
     std::size_t Files = 0;
     std::size_t Symbols = 0;  // symbols that received quotes
     std::size_t Quotes = 0;   // bars stored
-    std::vector<RejectedLine> Rejected;
+    std::vector<RejectedLine> Rejected; // the first kMaxReportedLines of them
+    std::size_t RejectedTotal = 0;
     bool Cancelled = false;   // nothing was stored
     std::string Error;        // a failure that stopped the import; nothing was stored
     bool Ok() const { return !Cancelled && Error.empty(); }
 };
+
+inline constexpr std::size_t kMaxReportedLines = 10000;
 
 // done and total count bytes read over all files.
 using ImportProgress = std::function<void(std::size_t done, std::size_t total)>;
@@ -78,6 +81,7 @@ struct ParsedQuotes
 {
     std::vector<std::pair<std::string, QuoteSeries>> Series; // in order of first appearance, dates sorted
     std::vector<RejectedLine> Rejected;
+    std::size_t RejectedTotal = 0;
 };
 ParsedQuotes ParseAsciiQuotes(std::string_view text, const std::string& defaultTicker, const ImportOptions& options,
                               const std::string& fileName = {});

@@ -106,6 +106,7 @@ private:
     sqlite3* db_ = nullptr;
     std::recursive_mutex mutex_;
     int transactionDepth_ = 0;
+    bool rollbackOnly_ = false;
     std::shared_ptr<const DatabaseSnapshot> snapshot_;
     std::uint64_t snapshotVersion_ = 0;
     std::int64_t sqliteDataVersion_ = -1;

@@ -1,0 +1,325 @@
+#include "engine/AnalysisRunner.h"
+
+#include "Evaluator.h"
+#include "Functions.h"
+#include "engine/Ast.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace ticksieve::engine {
+
+namespace {
+
+struct WorkerOutput
+{
+    std::vector<ResultRow> Rows;
+    std::vector<double> Values;
+    std::vector<std::uint8_t> Sell; // scan: 1 for a Sell row
+};
+
+struct SymbolSpan
+{
+    std::uint32_t Worker = 0;
+    std::size_t First = 0;
+    std::size_t Count = 0;
+};
+
+int DecimalsOfFormat(double format)
+{
+    if (!(format >= 0) || format > 1000) {
+        return 2;
+    }
+    const double fraction = format - std::floor(format);
+    return std::clamp(static_cast<int>(std::lround(fraction * 10)), 0, 9);
+}
+
+} // namespace
+
+AnalysisRunner::AnalysisRunner(std::shared_ptr<const DatabaseSnapshot> data) : data_(std::move(data)) {}
+
+AnalysisResult AnalysisRunner::Run(std::string_view formulaText, const AnalysisRequest& request,
+                                   const AnalysisProgress& progress, const std::atomic<bool>* cancel) const
+{
+    AnalysisResult result;
+    result.Mode = request.Mode;
+    ParseResult parsed = ParseFormula(formulaText);
+    if (!parsed.Errors.empty()) {
+        result.Errors = std::move(parsed.Errors);
+        return result;
+    }
+    const Program& program = *parsed.Code;
+    const DatabaseSnapshot& data = *data_;
+    const bool explore = request.Mode == AnalysisMode::Explore;
+    const int filterSlot = program.Slot("filter");
+    const int buySlot = program.Slot("buy");
+    const int sellSlot = program.Slot("sell");
+    if (explore && filterSlot < 0) {
+        result.Errors.push_back({0, 0, "An exploration needs a \"Filter = ...;\" statement."});
+        return result;
+    }
+    if (!explore && buySlot < 0 && sellSlot < 0) {
+        result.Errors.push_back({0, 0, "A scan needs a \"Buy = ...;\" or \"Sell = ...;\" statement."});
+        return result;
+    }
+    if (explore) {
+        for (const Statement& s : program.Statements) {
+            if (s.Target < 0 && s.Expression->Kind == NodeKind::Call &&
+                FunctionOf(s.Expression->Index).Id == Function::AddColumn) {
+                ResultColumn column;
+                column.Title = s.Expression->Args[1]->Text;
+                if (s.Expression->Args.size() > 2) {
+                    const Node& format = *s.Expression->Args[2];
+                    if (format.Kind != NodeKind::Number) {
+                        result.Errors.push_back({format.Line, format.Column, "the format of AddColumn must be a number such as 1.2"});
+                        return result;
+                    }
+                    column.Decimals = DecimalsOfFormat(format.Number);
+                }
+                result.Columns.push_back(column);
+            }
+        }
+    } else {
+        result.Columns = {{"Close", 2}};
+    }
+
+    std::vector<std::size_t> symbols;
+    if (request.ApplyTo == 1) {
+        const auto found = data.Find(request.CurrentSymbol);
+        if (!found) {
+            result.Errors.push_back({0, 0, "The current symbol \"" + request.CurrentSymbol + "\" is not in the database."});
+            return result;
+        }
+        symbols.push_back(*found);
+    } else {
+        for (std::size_t i = 0; i < data.Symbols.size(); ++i) {
+            symbols.push_back(i);
+        }
+    }
+    std::int32_t lastDay = 0;
+    for (std::size_t s : symbols) {
+        if (data.Quotes[s].Size()) {
+            lastDay = std::max(lastDay, DayNumber(data.Quotes[s].Dates.back()));
+        }
+    }
+    const int rangeN = std::max(request.RangeN, 0);
+    const std::size_t columnCount = result.Columns.size();
+
+    unsigned threads = request.Threads ? request.Threads : std::max(1u, std::thread::hardware_concurrency());
+    threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(symbols.size(), 1)));
+    std::vector<WorkerOutput> outputs(threads);
+    std::vector<SymbolSpan> spans(symbols.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> done{0};
+    std::atomic<bool> stop{false};
+    std::mutex errorMutex;
+    std::optional<FormulaError> firstError;
+    std::mutex progressMutex;
+
+    const auto work = [&](unsigned worker) {
+        Evaluator evaluator(program, data);
+        WorkerOutput& out = outputs[worker];
+        while (!stop.load(std::memory_order_relaxed)) {
+            if (cancel && cancel->load(std::memory_order_relaxed)) {
+                break;
+            }
+            const std::size_t job = next.fetch_add(1);
+            if (job >= symbols.size()) {
+                break;
+            }
+            const std::size_t s = symbols[job];
+            SymbolSpan span{worker, out.Rows.size(), 0};
+            const QuoteSeries& q = data.Quotes[s];
+            const std::size_t n = q.Size();
+            if (n > 0) {
+                try {
+                    evaluator.Run(s);
+                } catch (const EvaluationError& e) {
+                    std::lock_guard lock(errorMutex);
+                    if (!firstError) {
+                        firstError = e.Error;
+                    }
+                    stop = true;
+                    break;
+                }
+                std::size_t from = 0;
+                if (request.RangeMode == 1) {
+                    from = n - std::min<std::size_t>(n, static_cast<std::size_t>(rangeN));
+                } else if (request.RangeMode == 2) {
+                    const std::int32_t firstDay = lastDay - rangeN + 1;
+                    from = static_cast<std::size_t>(
+                        std::lower_bound(q.Dates.begin(), q.Dates.end(), firstDay,
+                                         [](Date d, std::int32_t day) { return DayNumber(d) < day; }) -
+                        q.Dates.begin());
+                }
+                const auto emit = [&](int slot, bool sell) {
+                    if (slot < 0 || !evaluator.Assigned(slot)) {
+                        return;
+                    }
+                    const Value& v = evaluator.Variable(slot);
+                    if (v.What == Value::Kind::Text) {
+                        return;
+                    }
+                    const auto& columns = evaluator.Columns();
+                    for (std::size_t i = from; i < n; ++i) {
+                        const double x = v.At(i);
+                        if (!(x == x && x != 0)) {
+                            continue;
+                        }
+                        out.Rows.push_back({static_cast<std::uint32_t>(job), q.Dates[i]});
+                        if (explore) {
+                            for (std::size_t c = 0; c < columnCount; ++c) {
+                                out.Values.push_back(c < columns.size() && columns[c].What != Value::Kind::Text
+                                                         ? columns[c].At(i)
+                                                         : std::nan(""));
+                            }
+                        } else {
+                            out.Values.push_back(q.Close[i]);
+                            out.Sell.push_back(sell ? 1 : 0);
+                        }
+                    }
+                };
+                if (explore) {
+                    emit(filterSlot, false);
+                } else {
+                    emit(buySlot, false);
+                    emit(sellSlot, true);
+                }
+            }
+            span.Count = out.Rows.size() - span.First;
+            spans[job] = span;
+            const std::size_t finished = done.fetch_add(1) + 1;
+            if (progress) {
+                std::lock_guard lock(progressMutex);
+                progress(finished, symbols.size());
+            }
+        }
+    };
+    if (threads == 1) {
+        work(0);
+    } else {
+        std::vector<std::thread> pool;
+        for (unsigned t = 0; t < threads; ++t) {
+            pool.emplace_back(work, t);
+        }
+        for (auto& t : pool) {
+            t.join();
+        }
+    }
+    if (firstError) {
+        result.Errors.push_back(*firstError);
+        return result;
+    }
+    result.Cancelled = cancel && cancel->load() && done.load() < symbols.size();
+    result.SymbolsDone = done.load();
+
+    // Rows in symbol order, each symbol's rows in date order (scans: all Buy rows of a symbol, then its Sell rows,
+    // merged by date below).
+    for (std::size_t s : symbols) {
+        result.Tickers.push_back(data.Symbols[s].Ticker);
+    }
+    std::size_t total = 0;
+    for (const auto& o : outputs) {
+        total += o.Rows.size();
+    }
+    result.Rows.reserve(total);
+    result.Values.reserve(total * columnCount);
+    for (std::size_t job = 0; job < spans.size(); ++job) {
+        const SymbolSpan& span = spans[job];
+        if (!span.Count) {
+            continue;
+        }
+        const WorkerOutput& o = outputs[span.Worker];
+        const std::size_t start = result.Rows.size();
+        for (std::size_t r = span.First; r < span.First + span.Count; ++r) {
+            result.Rows.push_back(o.Rows[r]);
+            result.Values.insert(result.Values.end(), o.Values.begin() + static_cast<std::ptrdiff_t>(r * columnCount),
+                                 o.Values.begin() + static_cast<std::ptrdiff_t>((r + 1) * columnCount));
+            if (!explore) {
+                result.Signals.push_back(o.Sell[r] ? "Sell" : "Buy");
+            }
+        }
+        if (!explore) {
+            // Interleave Buy and Sell rows of the symbol by date (stable: Buy before Sell on the same bar).
+            std::vector<std::size_t> order(span.Count);
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                order[i] = start + i;
+            }
+            std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                return result.Rows[a].BarDate < result.Rows[b].BarDate;
+            });
+            std::vector<ResultRow> rows;
+            std::vector<double> values;
+            std::vector<std::string> signals;
+            for (std::size_t i : order) {
+                rows.push_back(result.Rows[i]);
+                values.push_back(result.Values[i]);
+                signals.push_back(result.Signals[i]);
+            }
+            std::copy(rows.begin(), rows.end(), result.Rows.begin() + static_cast<std::ptrdiff_t>(start));
+            std::copy(values.begin(), values.end(), result.Values.begin() + static_cast<std::ptrdiff_t>(start));
+            std::move(signals.begin(), signals.end(), result.Signals.begin() + static_cast<std::ptrdiff_t>(start));
+        }
+    }
+    return result;
+}
+
+std::string FormatValue(double value, int decimals)
+{
+    if (!(value == value)) {
+        return {};
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 9), value);
+    return text;
+}
+
+namespace {
+
+std::string CsvField(const std::string& s)
+{
+    if (s.find_first_of(",\"\n\r") == std::string::npos && (s.empty() || (s.front() != ' ' && s.back() != ' '))) {
+        return s;
+    }
+    std::string out = "\"";
+    for (char c : s) {
+        out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    }
+    return out + "\"";
+}
+
+} // namespace
+
+std::string ResultCsv(const AnalysisResult& result)
+{
+    std::string out = "Ticker,Date/Time";
+    const bool scan = result.Mode == AnalysisMode::Scan;
+    if (scan) {
+        out += ",Trade";
+    }
+    for (const auto& c : result.Columns) {
+        out += ',';
+        out += CsvField(c.Title);
+    }
+    out += "\n";
+    for (std::size_t r = 0; r < result.Rows.size(); ++r) {
+        out += CsvField(result.Ticker(r));
+        out += ',';
+        out += FormatDate(result.Rows[r].BarDate);
+        if (scan) {
+            out += ',';
+            out += result.Signals[r];
+        }
+        for (std::size_t c = 0; c < result.Columns.size(); ++c) {
+            out += ',';
+            out += FormatValue(result.Value(r, c), result.Columns[c].Decimals);
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+} // namespace ticksieve::engine

@@ -1,0 +1,646 @@
+#include "Evaluator.h"
+
+#include "Functions.h"
+#include "Indicators.h"
+
+#include <cmath>
+#include <limits>
+
+namespace ticksieve::engine {
+
+namespace k = kernels;
+
+namespace {
+
+constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
+
+inline bool Defined(double x) { return x == x; }
+inline bool True(double x) { return x == x && x != 0; }
+
+Value NumberValue(double x)
+{
+    Value v;
+    v.Number = x;
+    return v;
+}
+
+} // namespace
+
+// Free buffers of the current bar count, handed out as shared vectors that come back when released.
+struct Evaluator::Pool
+{
+    std::vector<std::unique_ptr<std::vector<double>>> Free;
+    std::size_t Size = 0;
+
+    std::shared_ptr<std::vector<double>> Take()
+    {
+        std::unique_ptr<std::vector<double>> buffer;
+        if (!Free.empty()) {
+            buffer = std::move(Free.back());
+            Free.pop_back();
+        } else {
+            buffer = std::make_unique<std::vector<double>>();
+        }
+        buffer->resize(Size);
+        return std::shared_ptr<std::vector<double>>(buffer.release(), [this](std::vector<double>* b) {
+            Free.emplace_back(b);
+        });
+    }
+};
+
+Evaluator::Evaluator(const Program& program, const DatabaseSnapshot& data)
+    : program_(program), data_(data), pool_(std::make_unique<Pool>())
+{
+}
+
+Evaluator::~Evaluator()
+{
+    memo_.clear();
+    columns_.clear();
+    variables_.clear();
+}
+
+void Evaluator::Fail(const Node& at, const std::string& message)
+{
+    throw EvaluationError{{at.Line, at.Column, message}};
+}
+
+Value Evaluator::NewArray()
+{
+    Value v;
+    v.What = Value::Kind::Array;
+    v.Owner = pool_->Take();
+    v.Data = v.Owner->data();
+    return v;
+}
+
+void Evaluator::Run(std::size_t symbol)
+{
+    memo_.clear();
+    columns_.clear();
+    variables_.assign(program_.VariableNames.size(), Value{});
+    assigned_.assign(program_.VariableNames.size(), false);
+    symbol_ = symbol;
+    quotes_ = &data_.Quotes[symbol];
+    n_ = quotes_->Size();
+    if (pool_->Size != n_) {
+        pool_->Free.clear();
+        pool_->Size = n_;
+    }
+    for (const Statement& s : program_.Statements) {
+        Value v = Evaluate(*s.Expression);
+        if (s.Target >= 0) {
+            variables_[static_cast<std::size_t>(s.Target)] = std::move(v);
+            assigned_[static_cast<std::size_t>(s.Target)] = true;
+        } else if (s.Expression->Kind == NodeKind::Call &&
+                   FunctionOf(s.Expression->Index).Id == Function::AddColumn) {
+            columns_.push_back(std::move(v));
+        }
+    }
+}
+
+Value Evaluator::Builtin(BuiltinArray which)
+{
+    Value v;
+    v.What = Value::Kind::Array;
+    switch (which) {
+    case BuiltinArray::Open: v.Data = quotes_->Open.data(); break;
+    case BuiltinArray::High: v.Data = quotes_->High.data(); break;
+    case BuiltinArray::Low: v.Data = quotes_->Low.data(); break;
+    case BuiltinArray::Close: v.Data = quotes_->Close.data(); break;
+    case BuiltinArray::Volume: v.Data = quotes_->Volume.data(); break;
+    case BuiltinArray::OpenInt: v.Data = quotes_->OpenInt.data(); break;
+    case BuiltinArray::Avg: {
+        auto it = memo_.find("$avg");
+        if (it != memo_.end()) {
+            return it->second;
+        }
+        Value a = NewArray();
+        double* out = a.Owner->data();
+        for (std::size_t i = 0; i < n_; ++i) {
+            out[i] = (quotes_->High[i] + quotes_->Low[i] + quotes_->Close[i]) / 3.0;
+        }
+        memo_.emplace("$avg", a);
+        return a;
+    }
+    }
+    return v;
+}
+
+Value Evaluator::Evaluate(const Node& node)
+{
+    switch (node.Kind) {
+    case NodeKind::Number: return NumberValue(node.Number);
+    case NodeKind::String: {
+        Value v;
+        v.What = Value::Kind::Text;
+        v.Text = node.Text;
+        return v;
+    }
+    case NodeKind::Builtin: return Builtin(static_cast<BuiltinArray>(node.Index));
+    case NodeKind::Variable: return variables_[static_cast<std::size_t>(node.Index)];
+    case NodeKind::Unary: return Unary(node, Evaluate(*node.Args[0]));
+    case NodeKind::Binary: {
+        Value a = Evaluate(*node.Args[0]);
+        Value b = Evaluate(*node.Args[1]);
+        return Binary(node, a, b);
+    }
+    case NodeKind::Call: return EvaluateCall(node);
+    }
+    Fail(node, "internal error: unknown expression");
+}
+
+const double* Evaluator::ArrayOf(const Value& v, const Node& at, Value& keep)
+{
+    if (v.What == Value::Kind::Array) {
+        return v.Data;
+    }
+    if (v.What == Value::Kind::Text) {
+        Fail(at, "a text cannot be used where numbers are expected");
+    }
+    keep = NewArray();
+    std::fill(keep.Owner->begin(), keep.Owner->end(), v.Number);
+    return keep.Data;
+}
+
+double Evaluator::Scalar(const Value& v, const Node& at, const char* what)
+{
+    if (v.What == Value::Kind::Text) {
+        Fail(at, std::string(what) + " must be a number, not a text");
+    }
+    if (v.What == Value::Kind::Array) {
+        Fail(at, std::string(what) + " must be a single number, not an array");
+    }
+    return v.Number;
+}
+
+int Evaluator::Period(const Value& v, const Node& at, const char* what)
+{
+    const double x = Scalar(v, at, what);
+    if (!Defined(x) || std::fabs(x) > 1e8) {
+        Fail(at, std::string(what) + " is out of range");
+    }
+    return static_cast<int>(std::lround(x));
+}
+
+Value Evaluator::Unary(const Node& node, const Value& a)
+{
+    if (a.What == Value::Kind::Text) {
+        Fail(node, "a text cannot be negated or used with NOT");
+    }
+    const bool negate = node.Op == Operator::Negate;
+    if (a.What == Value::Kind::Number) {
+        const double x = a.Number;
+        return NumberValue(negate ? -x : (Defined(x) ? (x == 0 ? 1.0 : 0.0) : kNull));
+    }
+    Value r = NewArray();
+    double* out = r.Owner->data();
+    const double* in = a.Data;
+    if (negate) {
+        for (std::size_t i = 0; i < n_; ++i) {
+            out[i] = -in[i];
+        }
+    } else {
+        for (std::size_t i = 0; i < n_; ++i) {
+            const double x = in[i];
+            out[i] = Defined(x) ? (x == 0 ? 1.0 : 0.0) : kNull;
+        }
+    }
+    return r;
+}
+
+namespace {
+
+// One operator over numbers: NaN (Null) in gives Null out for arithmetic and comparisons; AND, OR and NOT follow
+// three-valued logic (a false operand decides AND, a true one decides OR, otherwise Null stays Null).
+template <Operator Op> inline double Apply(double x, double y)
+{
+    if constexpr (Op == Operator::Add) {
+        return x + y;
+    } else if constexpr (Op == Operator::Subtract) {
+        return x - y;
+    } else if constexpr (Op == Operator::Multiply) {
+        return x * y;
+    } else if constexpr (Op == Operator::Divide) {
+        return y != 0 ? x / y : kNull;
+    } else if constexpr (Op == Operator::Modulo) {
+        return y != 0 ? std::fmod(x, y) : kNull;
+    } else if constexpr (Op == Operator::Power) {
+        return std::pow(x, y);
+    } else if constexpr (Op == Operator::Less) {
+        return std::isunordered(x, y) ? kNull : (x < y ? 1.0 : 0.0);
+    } else if constexpr (Op == Operator::Greater) {
+        return std::isunordered(x, y) ? kNull : (x > y ? 1.0 : 0.0);
+    } else if constexpr (Op == Operator::LessEqual) {
+        return std::isunordered(x, y) ? kNull : (x <= y ? 1.0 : 0.0);
+    } else if constexpr (Op == Operator::GreaterEqual) {
+        return std::isunordered(x, y) ? kNull : (x >= y ? 1.0 : 0.0);
+    } else if constexpr (Op == Operator::Equal) {
+        return std::isunordered(x, y) ? kNull : (x == y ? 1.0 : 0.0);
+    } else if constexpr (Op == Operator::NotEqual) {
+        return std::isunordered(x, y) ? kNull : (x != y ? 1.0 : 0.0);
+    } else if constexpr (Op == Operator::And) {
+        return (x == 0 || y == 0) ? 0.0 : (std::isunordered(x, y) ? kNull : 1.0);
+    } else if constexpr (Op == Operator::Or) {
+        return (True(x) || True(y)) ? 1.0 : (std::isunordered(x, y) ? kNull : 0.0);
+    } else if constexpr (Op == Operator::BitAnd) {
+        return std::isunordered(x, y) ? kNull
+                                      : static_cast<double>(static_cast<long long>(x) & static_cast<long long>(y));
+    } else {
+        return std::isunordered(x, y) ? kNull
+                                      : static_cast<double>(static_cast<long long>(x) | static_cast<long long>(y));
+    }
+}
+
+template <Operator Op> void Loop(const double* a, bool aArray, const double* b, bool bArray, double* out, std::size_t n)
+{
+    if (aArray && bArray) {
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = Apply<Op>(a[i], b[i]);
+        }
+    } else if (aArray) {
+        const double y = *b;
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = Apply<Op>(a[i], y);
+        }
+    } else {
+        const double x = *a;
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = Apply<Op>(x, b[i]);
+        }
+    }
+}
+
+using LoopFunction = void (*)(const double*, bool, const double*, bool, double*, std::size_t);
+using ScalarFunction = double (*)(double, double);
+
+struct OperatorEntry
+{
+    LoopFunction Arrays;
+    ScalarFunction Numbers;
+};
+
+// Indexed by Operator.
+constexpr OperatorEntry kOperators[] = {
+    {Loop<Operator::Power>, Apply<Operator::Power>},
+    {nullptr, nullptr}, // Negate is unary
+    {Loop<Operator::Multiply>, Apply<Operator::Multiply>},
+    {Loop<Operator::Divide>, Apply<Operator::Divide>},
+    {Loop<Operator::Modulo>, Apply<Operator::Modulo>},
+    {Loop<Operator::Add>, Apply<Operator::Add>},
+    {Loop<Operator::Subtract>, Apply<Operator::Subtract>},
+    {Loop<Operator::Less>, Apply<Operator::Less>},
+    {Loop<Operator::Greater>, Apply<Operator::Greater>},
+    {Loop<Operator::LessEqual>, Apply<Operator::LessEqual>},
+    {Loop<Operator::GreaterEqual>, Apply<Operator::GreaterEqual>},
+    {Loop<Operator::Equal>, Apply<Operator::Equal>},
+    {Loop<Operator::NotEqual>, Apply<Operator::NotEqual>},
+    {Loop<Operator::BitAnd>, Apply<Operator::BitAnd>},
+    {Loop<Operator::BitOr>, Apply<Operator::BitOr>},
+    {nullptr, nullptr}, // Not is unary
+    {Loop<Operator::And>, Apply<Operator::And>},
+    {Loop<Operator::Or>, Apply<Operator::Or>},
+};
+
+} // namespace
+
+Value Evaluator::Binary(const Node& node, const Value& a, const Value& b)
+{
+    if (a.What == Value::Kind::Text || b.What == Value::Kind::Text) {
+        if (a.What == Value::Kind::Text && b.What == Value::Kind::Text) {
+            switch (node.Op) {
+            case Operator::Equal: return NumberValue(a.Text == b.Text ? 1.0 : 0.0);
+            case Operator::NotEqual: return NumberValue(a.Text != b.Text ? 1.0 : 0.0);
+            case Operator::Add: {
+                Value v;
+                v.What = Value::Kind::Text;
+                v.Text = a.Text + b.Text;
+                return v;
+            }
+            default: break;
+            }
+            Fail(node, "texts can only be compared with == and != or joined with +");
+        }
+        Fail(node, "a text cannot be compared with or combined with a number");
+    }
+    const OperatorEntry& entry = kOperators[static_cast<int>(node.Op)];
+    if (!a.IsArray() && !b.IsArray()) {
+        return NumberValue(entry.Numbers(a.Number, b.Number));
+    }
+    // Reuse an operand's buffer when nothing else holds it.
+    Value r;
+    if (a.Owner && a.Owner.use_count() == 1) {
+        r = a;
+    } else if (b.Owner && b.Owner.use_count() == 1) {
+        r = b;
+    } else {
+        r = NewArray();
+    }
+    entry.Arrays(a.IsArray() ? a.Data : &a.Number, a.IsArray(), b.IsArray() ? b.Data : &b.Number, b.IsArray(),
+                 r.Owner->data(), n_);
+    return r;
+}
+
+Value Evaluator::EvaluateCall(const Node& node)
+{
+    if (node.Pure && !node.Text.empty()) {
+        auto it = memo_.find(node.Text);
+        if (it != memo_.end()) {
+            return it->second;
+        }
+    }
+    std::vector<Value> args;
+    args.reserve(node.Args.size());
+    for (const auto& a : node.Args) {
+        args.push_back(Evaluate(*a));
+    }
+    Value result = CallFunction(node, args);
+    if (node.Pure && !node.Text.empty()) {
+        memo_.emplace(node.Text, result);
+    }
+    return result;
+}
+
+Value Evaluator::CallFunction(const Node& node, std::vector<Value>& args)
+{
+    const std::size_t n = n_;
+    const QuoteSeries& q = *quotes_;
+    const double* H = q.High.data();
+    const double* L = q.Low.data();
+    const double* C = q.Close.data();
+    const double* V = q.Volume.data();
+    Value keep0, keep1, keep2;
+    const auto arg = [&](std::size_t i) -> const Node& { return *node.Args[i]; };
+    const auto array = [&](std::size_t i, Value& keep) { return ArrayOf(args[i], arg(i), keep); };
+    const auto period = [&](std::size_t i, int fallback) {
+        return i < args.size() ? Period(args[i], arg(i), "the period") : fallback;
+    };
+    const auto number = [&](std::size_t i, double fallback) {
+        return i < args.size() ? Scalar(args[i], arg(i), "the parameter") : fallback;
+    };
+    // The result of a pure sub-indicator, shared with identical calls in the formula.
+    const auto shared = [&](const std::string& key, auto compute) -> Value {
+        auto it = memo_.find(key);
+        if (it != memo_.end()) {
+            return it->second;
+        }
+        Value v = NewArray();
+        compute(v.Owner->data());
+        memo_.emplace(key, v);
+        return v;
+    };
+    const auto ema = [&](const double* in, const std::string& inKey, int p) {
+        return shared("ema(" + inKey + "," + std::to_string(p) + ")", [&](double* out) { k::Ema(in, n, p, out); });
+    };
+    const auto macd = [&](int fast, int slow) {
+        return shared("macd(" + std::to_string(fast) + "," + std::to_string(slow) + ")", [&](double* out) {
+            const Value f = ema(C, "$3", fast);
+            const Value s = ema(C, "$3", slow);
+            for (std::size_t i = 0; i < n; ++i) {
+                out[i] = f.Data[i] - s.Data[i];
+            }
+        });
+    };
+
+    Value r;
+    const auto fresh = [&]() -> double* {
+        r = NewArray();
+        return r.Owner->data();
+    };
+    const auto categoryName = [&](CategoryKind kind, int entry) {
+        Value v;
+        v.What = Value::Kind::Text;
+        v.Text = data_.CategoryName(kind, entry);
+        return v;
+    };
+    const SymbolInfo& info = data_.Symbols[symbol_];
+    const auto category = [&](CategoryKind kind, int entry) {
+        const int mode = period(0, 0);
+        return mode == 1 ? categoryName(kind, entry) : NumberValue(entry);
+    };
+
+    switch (FunctionOf(node.Index).Id) {
+    case Function::MA: k::Ma(array(0, keep0), n, period(1, 0), fresh()); return r;
+    case Function::EMA: k::Ema(array(0, keep0), n, period(1, 0), fresh()); return r;
+    case Function::WMA: k::Wma(array(0, keep0), n, period(1, 0), fresh()); return r;
+    case Function::DEMA: k::Dema(array(0, keep0), n, period(1, 0), fresh()); return r;
+    case Function::TEMA: k::Tema(array(0, keep0), n, period(1, 0), fresh()); return r;
+    case Function::Wilders: k::Wilders(array(0, keep0), n, period(1, 14), fresh()); return r;
+    case Function::AMA: {
+        const double* in = array(0, keep0);
+        const bool scalar = !args[1].IsArray();
+        const double f = scalar ? Scalar(args[1], arg(1), "the factor") : 0;
+        k::Ama(in, n, scalar ? &f : args[1].Data, scalar, fresh());
+        return r;
+    }
+    case Function::AMA2: {
+        const double* in = array(0, keep0);
+        const bool s1 = !args[1].IsArray(), s2 = !args[2].IsArray();
+        const double a = s1 ? Scalar(args[1], arg(1), "the factor") : 0;
+        const double b = s2 ? Scalar(args[2], arg(2), "the feedback") : 0;
+        k::Ama2(in, n, s1 ? &a : args[1].Data, s1, s2 ? &b : args[2].Data, s2, fresh());
+        return r;
+    }
+    case Function::RSI: k::RsiA(C, n, period(0, 14), fresh()); return r;
+    case Function::RSIa: k::RsiA(array(0, keep0), n, period(1, 14), fresh()); return r;
+    case Function::CCI: {
+        const Value avg = Builtin(BuiltinArray::Avg);
+        k::CciA(avg.Data, n, period(0, 14), fresh());
+        return r;
+    }
+    case Function::CCIa: k::CciA(array(0, keep0), n, period(1, 14), fresh()); return r;
+    case Function::PDI: k::Directional(H, L, C, n, period(0, 14), 0, fresh()); return r;
+    case Function::MDI: k::Directional(H, L, C, n, period(0, 14), 1, fresh()); return r;
+    case Function::ADX: k::Directional(H, L, C, n, period(0, 14), 2, fresh()); return r;
+    case Function::ATR: k::Atr(H, L, C, n, period(0, 14), fresh()); return r;
+    case Function::MACD: return macd(period(0, 12), period(1, 26));
+    case Function::Signal: {
+        const Value m = macd(period(0, 12), period(1, 26));
+        k::Ema(m.Data, n, period(2, 9), fresh());
+        return r;
+    }
+    case Function::OSCP:
+    case Function::OSCV: {
+        const bool price = FunctionOf(node.Index).Id == Function::OSCP;
+        const Value f = ema(price ? C : V, price ? "$3" : "$4", period(0, 9));
+        const Value s = ema(price ? C : V, price ? "$3" : "$4", period(1, 18));
+        double* out = fresh();
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = f.Data[i] - s.Data[i];
+        }
+        return r;
+    }
+    case Function::Chaikin: {
+        const Value ad = shared("accdist()", [&](double* out) { k::AccDist(H, L, C, V, n, out); });
+        const Value f = ema(ad.Data, "accdist()", period(0, 3));
+        const Value s = ema(ad.Data, "accdist()", period(1, 10));
+        double* out = fresh();
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = f.Data[i] - s.Data[i];
+        }
+        return r;
+    }
+    case Function::AccDist: k::AccDist(H, L, C, V, n, fresh()); return r;
+    case Function::OBV: k::Obv(C, V, n, fresh()); return r;
+    case Function::NVI: k::Nvi(C, V, n, fresh()); return r;
+    case Function::ROC: {
+        const double* in = array(0, keep0);
+        const bool absolute = args.size() > 2 && True(Scalar(args[2], arg(2), "the absolute mode"));
+        k::Roc(in, n, period(1, 12), absolute, fresh());
+        return r;
+    }
+    case Function::SAR: k::Sar(H, L, n, number(0, 0.02), number(1, 0.2), fresh()); return r;
+    case Function::StochK:
+    case Function::StochD: {
+        const int p = period(0, 14), smooth = period(1, 3);
+        const Value fastK = shared("fastk(" + std::to_string(p) + ")", [&](double* out) { k::FastK(H, L, C, n, p, out); });
+        const Value slowK = shared("stochk(" + std::to_string(p) + "," + std::to_string(smooth) + ")",
+                                   [&](double* out) { k::Ma(fastK.Data, n, smooth, out); });
+        if (FunctionOf(node.Index).Id == Function::StochK) {
+            return slowK;
+        }
+        k::Ma(slowK.Data, n, period(2, 3), fresh());
+        return r;
+    }
+    case Function::TRIX: k::Trix(C, n, period(0, 9), fresh()); return r;
+    case Function::Ultimate: k::Ultimate(H, L, C, n, period(0, 7), period(1, 14), period(2, 28), fresh()); return r;
+    case Function::MFI: k::Mfi(H, L, C, V, n, period(0, 14), fresh()); return r;
+    case Function::BBandTop:
+    case Function::BBandBot: {
+        const double width = Scalar(args[2], arg(2), "the width");
+        const bool top = FunctionOf(node.Index).Id == Function::BBandTop;
+        k::BBand(array(0, keep0), n, period(1, 20), top ? width : -width, fresh());
+        return r;
+    }
+    case Function::RMI: k::Rmi(C, n, period(0, 20), period(1, 5), fresh()); return r;
+    case Function::RWI: k::Rwi(H, L, C, n, period(0, 9), period(1, 40), 0, fresh()); return r;
+    case Function::RWIHi: k::Rwi(H, L, C, n, period(0, 9), period(1, 40), 1, fresh()); return r;
+    case Function::RWILo: k::Rwi(H, L, C, n, period(0, 9), period(1, 40), 2, fresh()); return r;
+    case Function::TRIN:
+    case Function::ADLine: k::FillNull(fresh(), n); return r;
+    case Function::Ref: {
+        const int offset = period(1, 0);
+        if (!args[0].IsArray()) {
+            return args[0];
+        }
+        if (offset == 0) {
+            return args[0];
+        }
+        k::Ref(args[0].Data, n, offset, fresh());
+        return r;
+    }
+    case Function::HHV: k::Hhv(array(0, keep0), n, period(1, 0), fresh()); return r;
+    case Function::LLV: k::Llv(array(0, keep0), n, period(1, 0), fresh()); return r;
+    case Function::BarsSince: k::BarsSince(array(0, keep0), n, fresh()); return r;
+    case Function::Cross: {
+        const bool as = !args[0].IsArray(), bs = !args[1].IsArray();
+        const double a = as ? Scalar(args[0], arg(0), "the first value") : 0;
+        const double b = bs ? Scalar(args[1], arg(1), "the second value") : 0;
+        k::Cross(as ? &a : args[0].Data, as, bs ? &b : args[1].Data, bs, n, fresh());
+        return r;
+    }
+    case Function::Sum: k::Sum(array(0, keep0), n, period(1, 0), fresh()); return r;
+    case Function::StDev: k::StDev(array(0, keep0), n, period(1, 0), fresh()); return r;
+    case Function::Abs:
+    case Function::Sqrt:
+    case Function::Log:
+    case Function::Exp:
+    case Function::Round:
+    case Function::Floor:
+    case Function::Ceil:
+    case Function::IsNull:
+    case Function::IsEmpty:
+    case Function::IsTrue: {
+        const Function id = FunctionOf(node.Index).Id;
+        const auto f = [id](double x) -> double {
+            switch (id) {
+            case Function::Abs: return std::fabs(x);
+            case Function::Sqrt: return x >= 0 ? std::sqrt(x) : kNull;
+            case Function::Log: return x > 0 ? std::log(x) : kNull;
+            case Function::Exp: return std::exp(x);
+            case Function::Round: return std::round(x);
+            case Function::Floor: return std::floor(x);
+            case Function::Ceil: return std::ceil(x);
+            case Function::IsNull:
+            case Function::IsEmpty: return Defined(x) ? 0.0 : 1.0;
+            default: return True(x) ? 1.0 : 0.0;
+            }
+        };
+        if (!args[0].IsArray()) {
+            return NumberValue(f(Scalar(args[0], arg(0), "the value")));
+        }
+        double* out = fresh();
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = f(args[0].Data[i]);
+        }
+        return r;
+    }
+    case Function::Max:
+    case Function::Min:
+    case Function::Nz: {
+        const Function id = FunctionOf(node.Index).Id;
+        const Value fallback = args.size() > 1 ? args[1] : NumberValue(0);
+        const Value& a = args[0];
+        const Value& b = id == Function::Nz ? fallback : args[1];
+        const auto f = [id](double x, double y) -> double {
+            if (id == Function::Nz) {
+                return Defined(x) ? x : y;
+            }
+            if (!Defined(x) || !Defined(y)) {
+                return kNull;
+            }
+            return id == Function::Max ? std::max(x, y) : std::min(x, y);
+        };
+        Value k0, k1;
+        if (a.What == Value::Kind::Text || b.What == Value::Kind::Text) {
+            Fail(node, "a text cannot be used where numbers are expected");
+        }
+        if (!a.IsArray() && !b.IsArray()) {
+            return NumberValue(f(a.Number, b.Number));
+        }
+        double* out = fresh();
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = f(a.At(i), b.At(i));
+        }
+        return r;
+    }
+    case Function::IIf: {
+        if (args[0].What == Value::Kind::Text) {
+            Fail(arg(0), "the condition of IIf must be a number");
+        }
+        if (args[1].What == Value::Kind::Text || args[2].What == Value::Kind::Text) {
+            if (args[0].IsArray()) {
+                Fail(node, "IIf with texts needs a single-number condition");
+            }
+            return True(args[0].Number) ? args[1] : args[2];
+        }
+        if (!args[0].IsArray() && !args[1].IsArray() && !args[2].IsArray()) {
+            return True(args[0].Number) ? args[1] : args[2];
+        }
+        double* out = fresh();
+        for (std::size_t i = 0; i < n; ++i) {
+            out[i] = True(args[0].At(i)) ? args[1].At(i) : args[2].At(i);
+        }
+        return r;
+    }
+    case Function::MarketID: return category(CategoryKind::Market, info.Market);
+    case Function::GroupID: return category(CategoryKind::Group, info.Group);
+    case Function::SectorID: return category(CategoryKind::Sector, info.Sector);
+    case Function::IndustryID: return category(CategoryKind::Industry, info.Industry);
+    case Function::InWatchList: {
+        const int list = period(0, 0);
+        const auto& flags = data_.InList[symbol_];
+        const bool in = list >= 0 && static_cast<std::size_t>(list) < flags.size() && flags[static_cast<std::size_t>(list)];
+        return NumberValue(in ? 1.0 : 0.0);
+    }
+    case Function::AddColumn: {
+        if (args[0].What == Value::Kind::Text) {
+            Fail(arg(0), "AddColumn needs numbers, not a text");
+        }
+        return args[0];
+    }
+    }
+    Fail(node, "internal error: unknown function");
+}
+
+} // namespace ticksieve::engine

@@ -1,0 +1,774 @@
+#include "engine/Formula.h"
+
+#include "Functions.h"
+#include "engine/Ast.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <optional>
+
+namespace ticksieve::engine {
+
+namespace {
+
+constexpr FunctionInfo kFunctions[] = {
+    {"ma", Function::MA, 2, 2},           {"ema", Function::EMA, 2, 2},
+    {"wma", Function::WMA, 2, 2},         {"dema", Function::DEMA, 2, 2},
+    {"tema", Function::TEMA, 2, 2},       {"wilders", Function::Wilders, 1, 2},
+    {"ama", Function::AMA, 2, 2},         {"ama2", Function::AMA2, 3, 3},
+    {"rsi", Function::RSI, 0, 1},         {"rsia", Function::RSIa, 1, 2},
+    {"cci", Function::CCI, 0, 1},         {"ccia", Function::CCIa, 1, 2},
+    {"pdi", Function::PDI, 0, 1},         {"mdi", Function::MDI, 0, 1},
+    {"adx", Function::ADX, 0, 1},         {"atr", Function::ATR, 0, 1},
+    {"macd", Function::MACD, 0, 2},       {"signal", Function::Signal, 0, 3},
+    {"oscp", Function::OSCP, 2, 2},       {"oscv", Function::OSCV, 2, 2},
+    {"chaikin", Function::Chaikin, 0, 2}, {"accdist", Function::AccDist, 0, 0},
+    {"obv", Function::OBV, 0, 0},         {"nvi", Function::NVI, 0, 0},
+    {"roc", Function::ROC, 1, 3},         {"sar", Function::SAR, 0, 2},
+    {"stochk", Function::StochK, 0, 2},   {"stochd", Function::StochD, 0, 3},
+    {"trix", Function::TRIX, 0, 1},       {"ultimate", Function::Ultimate, 0, 3},
+    {"mfi", Function::MFI, 0, 1},         {"bbandtop", Function::BBandTop, 3, 3},
+    {"bbandbot", Function::BBandBot, 3, 3}, {"rmi", Function::RMI, 0, 2},
+    {"rwi", Function::RWI, 0, 2},         {"rwihi", Function::RWIHi, 0, 2},
+    {"rwilo", Function::RWILo, 0, 2},     {"trin", Function::TRIN, 0, 0},
+    {"adline", Function::ADLine, 0, 0},   {"ref", Function::Ref, 2, 2},
+    {"hhv", Function::HHV, 2, 2},         {"llv", Function::LLV, 2, 2},
+    {"barssince", Function::BarsSince, 1, 1}, {"cross", Function::Cross, 2, 2},
+    {"sum", Function::Sum, 2, 2},         {"stdev", Function::StDev, 2, 2},
+    {"abs", Function::Abs, 1, 1},         {"max", Function::Max, 2, 2},
+    {"min", Function::Min, 2, 2},         {"iif", Function::IIf, 3, 3},
+    {"nz", Function::Nz, 1, 2},           {"isnull", Function::IsNull, 1, 1},
+    {"isempty", Function::IsEmpty, 1, 1}, {"istrue", Function::IsTrue, 1, 1},
+    {"sqrt", Function::Sqrt, 1, 1},       {"log", Function::Log, 1, 1},
+    {"exp", Function::Exp, 1, 1},         {"round", Function::Round, 1, 1},
+    {"floor", Function::Floor, 1, 1},     {"ceil", Function::Ceil, 1, 1},
+    {"marketid", Function::MarketID, 0, 1}, {"groupid", Function::GroupID, 0, 1},
+    {"sectorid", Function::SectorID, 0, 1}, {"industryid", Function::IndustryID, 0, 1},
+    {"inwatchlist", Function::InWatchList, 1, 1}, {"addcolumn", Function::AddColumn, 2, 3},
+};
+
+enum class Tok
+{
+    End,
+    Number,
+    String,
+    Name,
+    LParen,
+    RParen,
+    Comma,
+    Semicolon,
+    Assign,
+    Op,
+};
+
+struct Token
+{
+    Tok Kind = Tok::End;
+    std::string Text; // names in lower case; string contents; operator spelling
+    double Number = 0;
+    int Line = 1;
+    int Column = 1;
+};
+
+std::string Lower(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+class ParseFailure
+{
+public:
+    FormulaError Error;
+};
+
+// The scanner: one token at a time, tracking line and column.
+class Lexer
+{
+public:
+    explicit Lexer(std::string_view text) : text_(text) {}
+
+    Token Next()
+    {
+        SkipSpaceAndComments();
+        Token t;
+        t.Line = line_;
+        t.Column = Column();
+        if (AtEnd()) {
+            return t;
+        }
+        const char c = Advance();
+        if (std::isdigit(static_cast<unsigned char>(c)) || (c == '.' && std::isdigit(static_cast<unsigned char>(Peek())))) {
+            return NumberToken(t);
+        }
+        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+            std::size_t start = pos_ - 1;
+            while (std::isalnum(static_cast<unsigned char>(Peek())) || Peek() == '_') {
+                Advance();
+            }
+            t.Kind = Tok::Name;
+            t.Text = Lower(text_.substr(start, pos_ - start));
+            return t;
+        }
+        if (c == '"' || c == '\'') {
+            return StringToken(t, c);
+        }
+        t.Kind = Tok::Op;
+        switch (c) {
+        case '(': t.Kind = Tok::LParen; return t;
+        case ')': t.Kind = Tok::RParen; return t;
+        case ',': t.Kind = Tok::Comma; return t;
+        case ';': t.Kind = Tok::Semicolon; return t;
+        case '+': case '-': case '*': case '/': case '%': case '^':
+            t.Text = std::string(1, c);
+            return t;
+        case '=':
+            if (Match('=')) {
+                t.Text = "==";
+                return t;
+            }
+            t.Kind = Tok::Assign;
+            return t;
+        case '!':
+            t.Text = Match('=') ? "!=" : "!";
+            return t;
+        case '<':
+            t.Text = Match('=') ? "<=" : (Match('>') ? "!=" : "<");
+            return t;
+        case '>':
+            t.Text = Match('=') ? ">=" : ">";
+            return t;
+        case '&':
+            t.Text = Match('&') ? "and" : "&";
+            return t;
+        case '|':
+            t.Text = Match('|') ? "or" : "|";
+            return t;
+        default: break;
+        }
+        const unsigned char u = static_cast<unsigned char>(c);
+        char shown[32];
+        if (u >= 0x20 && u < 0x7f) {
+            std::snprintf(shown, sizeof shown, "'%c'", c);
+        } else {
+            std::snprintf(shown, sizeof shown, "byte 0x%02X", u);
+        }
+        throw ParseFailure{{t.Line, t.Column, std::string("unexpected character ") + shown}};
+    }
+
+private:
+    bool AtEnd() const { return pos_ >= text_.size(); }
+    char Peek() const { return pos_ < text_.size() ? text_[pos_] : '\0'; }
+    char PeekNext() const { return pos_ + 1 < text_.size() ? text_[pos_ + 1] : '\0'; }
+    char Advance()
+    {
+        const char c = text_[pos_++];
+        if (c == '\n') {
+            ++line_;
+            lineStart_ = pos_;
+        }
+        return c;
+    }
+    bool Match(char c)
+    {
+        if (Peek() != c) {
+            return false;
+        }
+        Advance();
+        return true;
+    }
+    int Column() const { return static_cast<int>(pos_ - lineStart_) + 1; }
+
+    void SkipSpaceAndComments()
+    {
+        while (!AtEnd()) {
+            const char c = Peek();
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
+                Advance();
+            } else if (c == '/' && PeekNext() == '/') {
+                while (!AtEnd() && Peek() != '\n') {
+                    Advance();
+                }
+            } else if (c == '/' && PeekNext() == '*') {
+                const int line = line_, column = Column();
+                Advance();
+                Advance();
+                while (!AtEnd() && !(Peek() == '*' && PeekNext() == '/')) {
+                    Advance();
+                }
+                if (AtEnd()) {
+                    throw ParseFailure{{line, column, "comment \"/*\" is not closed by \"*/\""}};
+                }
+                Advance();
+                Advance();
+            } else {
+                return;
+            }
+        }
+    }
+
+    Token NumberToken(Token& t)
+    {
+        const std::size_t start = pos_ - 1;
+        while (std::isdigit(static_cast<unsigned char>(Peek())) || Peek() == '.') {
+            Advance();
+        }
+        if ((Peek() == 'e' || Peek() == 'E') &&
+            (std::isdigit(static_cast<unsigned char>(PeekNext())) || PeekNext() == '-' || PeekNext() == '+')) {
+            Advance();
+            Advance();
+            while (std::isdigit(static_cast<unsigned char>(Peek()))) {
+                Advance();
+            }
+        }
+        const std::string_view s = text_.substr(start, pos_ - start);
+        auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), t.Number);
+        if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(t.Number)) {
+            throw ParseFailure{{t.Line, t.Column, "\"" + std::string(s) + "\" is not a number"}};
+        }
+        if (std::isalpha(static_cast<unsigned char>(Peek())) || Peek() == '_') {
+            throw ParseFailure{{t.Line, t.Column, "a name cannot start with a digit"}};
+        }
+        t.Kind = Tok::Number;
+        return t;
+    }
+
+    // Strings may use \" \\ \n \t escapes. Two apostrophes stand for one, as names with apostrophes are written
+    // that way in symbol filter terms.
+    Token StringToken(Token& t, char quote)
+    {
+        std::string value;
+        while (true) {
+            if (AtEnd() || Peek() == '\n') {
+                throw ParseFailure{{t.Line, t.Column, "the text is not closed by a quote before the end of the line"}};
+            }
+            const char c = Advance();
+            if (c == quote && !(quote == '\'' && Peek() == '\'')) {
+                break;
+            }
+            if (c == '\\' && (Peek() == '"' || Peek() == '\\' || Peek() == '\'' || Peek() == 'n' || Peek() == 't')) {
+                const char e = Advance();
+                value += e == 'n' ? '\n' : (e == 't' ? '\t' : e);
+            } else if (c == '\'' && Peek() == '\'') {
+                Advance();
+                value += '\'';
+            } else {
+                value += c;
+            }
+        }
+        t.Kind = Tok::String;
+        t.Text = std::move(value);
+        return t;
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::size_t lineStart_ = 0;
+    int line_ = 1;
+};
+
+const std::map<std::string, BuiltinArray>& Builtins()
+{
+    static const std::map<std::string, BuiltinArray> map = {
+        {"open", BuiltinArray::Open},       {"o", BuiltinArray::Open},      {"high", BuiltinArray::High},
+        {"h", BuiltinArray::High},          {"low", BuiltinArray::Low},     {"l", BuiltinArray::Low},
+        {"close", BuiltinArray::Close},     {"c", BuiltinArray::Close},     {"volume", BuiltinArray::Volume},
+        {"v", BuiltinArray::Volume},        {"openint", BuiltinArray::OpenInt}, {"oi", BuiltinArray::OpenInt},
+        {"avg", BuiltinArray::Avg},
+    };
+    return map;
+}
+
+std::string NumberText(double x)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.17g", x);
+    return buf;
+}
+
+// Recursive descent, one function per precedence level (lowest first).
+class Parser
+{
+public:
+    explicit Parser(std::string_view text) : lexer_(text) { Advance(); }
+
+    ParseResult Parse()
+    {
+        auto program = std::make_shared<Program>();
+        program_ = program.get();
+        std::vector<FormulaError> errors;
+        while (current_.Kind != Tok::End) {
+            try {
+                ParseStatement();
+            } catch (const ParseFailure& f) {
+                errors.push_back(f.Error);
+                if (errors.size() >= 20 || !Synchronise()) {
+                    break;
+                }
+            }
+        }
+        ParseResult result;
+        if (errors.empty()) {
+            result.Code = std::move(program);
+        }
+        result.Errors = std::move(errors);
+        return result;
+    }
+
+private:
+    [[noreturn]] void Fail(const Token& at, std::string message) { throw ParseFailure{{at.Line, at.Column, std::move(message)}}; }
+
+    void Advance() { current_ = lexer_.Next(); }
+
+    // Skips to just after the next ";" so that later statements are still checked. False when the rest of the
+    // text cannot be scanned.
+    bool Synchronise()
+    {
+        pushedBack_.reset();
+        try {
+            while (current_.Kind != Tok::End && current_.Kind != Tok::Semicolon) {
+                Advance();
+            }
+            if (current_.Kind == Tok::Semicolon) {
+                Advance();
+            }
+            return true;
+        } catch (const ParseFailure&) {
+            return false;
+        }
+    }
+
+    static std::string Describe(const Token& t)
+    {
+        switch (t.Kind) {
+        case Tok::End: return "the end of the formula";
+        case Tok::Number: return "the number " + NumberText(t.Number);
+        case Tok::String: return "a text in quotes";
+        case Tok::Name: return "\"" + t.Text + "\"";
+        case Tok::LParen: return "\"(\"";
+        case Tok::RParen: return "\")\"";
+        case Tok::Comma: return "\",\"";
+        case Tok::Semicolon: return "\";\"";
+        case Tok::Assign: return "\"=\"";
+        case Tok::Op: return "\"" + t.Text + "\"";
+        }
+        return "?";
+    }
+
+    // statement := NAME "=" expression ";" | expression ";"
+    void ParseStatement()
+    {
+        Statement s;
+        s.Line = current_.Line;
+        s.Column = current_.Column;
+        if (current_.Kind == Tok::Name && !FindFunction(current_.Text) && !IsWordOperator(current_.Text)) {
+            Token name = current_;
+            Advance();
+            if (current_.Kind == Tok::Assign) {
+                if (name.Text == "true" || name.Text == "false" || name.Text == "null") {
+                    Fail(name, "\"" + name.Text + "\" is a constant and cannot be assigned");
+                }
+                Advance();
+                s.Expression = ParseExpression();
+                ExpectSemicolon();
+                s.Target = SlotFor(name.Text);
+                program_->Statements.push_back(std::move(s));
+                return;
+            }
+            pushedBack_ = name; // an expression that begins with a name
+        }
+        s.Expression = ParseExpression();
+        ExpectSemicolon();
+        program_->Statements.push_back(std::move(s));
+    }
+
+    void ExpectSemicolon()
+    {
+        if (current_.Kind == Tok::Assign) {
+            Fail(current_, "\"=\" assigns only at the start of a statement; use \"==\" to compare");
+        }
+        if (current_.Kind != Tok::Semicolon) {
+            Fail(current_, "expected \";\" at the end of the statement, found " + Describe(current_));
+        }
+        Advance();
+    }
+
+    static bool IsWordOperator(const std::string& s) { return s == "and" || s == "or" || s == "not"; }
+
+    int SlotFor(const std::string& name)
+    {
+        const int slot = program_->Slot(name);
+        if (slot >= 0) {
+            return slot;
+        }
+        program_->VariableNames.push_back(name);
+        return static_cast<int>(program_->VariableNames.size()) - 1;
+    }
+
+    // Token access that honours one pushed-back name.
+    Token& Current() { return pushedBack_ ? *pushedBack_ : current_; }
+    void Consume()
+    {
+        if (pushedBack_) {
+            pushedBack_.reset();
+        } else {
+            Advance();
+        }
+    }
+    bool IsOp(const char* text) { return Current().Kind == Tok::Op && Current().Text == text; }
+    bool IsWord(const char* word) { return Current().Kind == Tok::Name && Current().Text == word; }
+
+    std::unique_ptr<Node> MakeNode(NodeKind kind, const Token& at)
+    {
+        auto n = std::make_unique<Node>();
+        n->Kind = kind;
+        n->Line = at.Line;
+        n->Column = at.Column;
+        return n;
+    }
+
+    std::unique_ptr<Node> Binary(Operator op, const Token& at, std::unique_ptr<Node> l, std::unique_ptr<Node> r)
+    {
+        auto n = MakeNode(NodeKind::Binary, at);
+        n->Op = op;
+        n->Pure = l->Pure && r->Pure;
+        if (n->Pure) {
+            n->Text.append("(").append(std::to_string(static_cast<int>(op))).append(":").append(l->Text);
+            n->Text.append(",").append(r->Text).append(")");
+        }
+        n->Args.push_back(std::move(l));
+        n->Args.push_back(std::move(r));
+        return n;
+    }
+
+    std::unique_ptr<Node> Unary(Operator op, const Token& at, std::unique_ptr<Node> operand)
+    {
+        auto n = MakeNode(NodeKind::Unary, at);
+        n->Op = op;
+        n->Pure = operand->Pure;
+        if (n->Pure) {
+            n->Text.append("(").append(std::to_string(static_cast<int>(op))).append(":").append(operand->Text).append(")");
+        }
+        n->Args.push_back(std::move(operand));
+        return n;
+    }
+
+    // expression := or
+    std::unique_ptr<Node> ParseExpression() { return ParseOr(); }
+
+    // or := and ("OR" and)*
+    std::unique_ptr<Node> ParseOr()
+    {
+        auto left = ParseAnd();
+        while (IsWord("or") || IsOp("or")) {
+            Token at = Current();
+            Consume();
+            left = Binary(Operator::Or, at, std::move(left), ParseAnd());
+        }
+        return left;
+    }
+
+    // and := not ("AND" not)*
+    std::unique_ptr<Node> ParseAnd()
+    {
+        auto left = ParseNot();
+        while (IsWord("and") || IsOp("and")) {
+            Token at = Current();
+            Consume();
+            left = Binary(Operator::And, at, std::move(left), ParseNot());
+        }
+        return left;
+    }
+
+    // not := ("NOT" | "!") not | bitor
+    std::unique_ptr<Node> ParseNot()
+    {
+        if (IsWord("not") || IsOp("!")) {
+            Token at = Current();
+            Consume();
+            return Unary(Operator::Not, at, ParseNot());
+        }
+        return ParseBitOr();
+    }
+
+    // bitor := bitand ("|" bitand)*
+    std::unique_ptr<Node> ParseBitOr()
+    {
+        auto left = ParseBitAnd();
+        while (IsOp("|")) {
+            Token at = Current();
+            Consume();
+            left = Binary(Operator::BitOr, at, std::move(left), ParseBitAnd());
+        }
+        return left;
+    }
+
+    // bitand := equality ("&" equality)*
+    std::unique_ptr<Node> ParseBitAnd()
+    {
+        auto left = ParseEquality();
+        while (IsOp("&")) {
+            Token at = Current();
+            Consume();
+            left = Binary(Operator::BitAnd, at, std::move(left), ParseEquality());
+        }
+        return left;
+    }
+
+    // equality := relation (("==" | "!=") relation)*
+    std::unique_ptr<Node> ParseEquality()
+    {
+        auto left = ParseRelation();
+        while (IsOp("==") || IsOp("!=")) {
+            Token at = Current();
+            const Operator op = at.Text == "==" ? Operator::Equal : Operator::NotEqual;
+            Consume();
+            left = Binary(op, at, std::move(left), ParseRelation());
+        }
+        return left;
+    }
+
+    // relation := additive (("<" | ">" | "<=" | ">=") additive)*
+    std::unique_ptr<Node> ParseRelation()
+    {
+        auto left = ParseAdditive();
+        while (IsOp("<") || IsOp(">") || IsOp("<=") || IsOp(">=")) {
+            Token at = Current();
+            const Operator op = at.Text == "<"    ? Operator::Less
+                                : at.Text == ">"  ? Operator::Greater
+                                : at.Text == "<=" ? Operator::LessEqual
+                                                  : Operator::GreaterEqual;
+            Consume();
+            left = Binary(op, at, std::move(left), ParseAdditive());
+        }
+        return left;
+    }
+
+    // additive := multiplicative (("+" | "-") multiplicative)*
+    std::unique_ptr<Node> ParseAdditive()
+    {
+        auto left = ParseMultiplicative();
+        while (IsOp("+") || IsOp("-")) {
+            Token at = Current();
+            const Operator op = at.Text == "+" ? Operator::Add : Operator::Subtract;
+            Consume();
+            left = Binary(op, at, std::move(left), ParseMultiplicative());
+        }
+        return left;
+    }
+
+    // multiplicative := unary (("*" | "/" | "%") unary)*
+    std::unique_ptr<Node> ParseMultiplicative()
+    {
+        auto left = ParseUnary();
+        while (IsOp("*") || IsOp("/") || IsOp("%")) {
+            Token at = Current();
+            const Operator op = at.Text == "*" ? Operator::Multiply : at.Text == "/" ? Operator::Divide : Operator::Modulo;
+            Consume();
+            left = Binary(op, at, std::move(left), ParseUnary());
+        }
+        return left;
+    }
+
+    // unary := ("-" | "+") unary | power
+    std::unique_ptr<Node> ParseUnary()
+    {
+        if (IsOp("-")) {
+            Token at = Current();
+            Consume();
+            return Unary(Operator::Negate, at, ParseUnary());
+        }
+        if (IsOp("+")) {
+            Consume();
+            return ParseUnary();
+        }
+        return ParsePower();
+    }
+
+    // power := primary ("^" unary)?     (right-associative, binds tighter than unary minus on its left)
+    std::unique_ptr<Node> ParsePower()
+    {
+        auto base = ParsePrimary();
+        if (IsOp("^")) {
+            Token at = Current();
+            Consume();
+            return Binary(Operator::Power, at, std::move(base), ParseUnary());
+        }
+        return base;
+    }
+
+    // primary := NUMBER | STRING | NAME | NAME "(" arguments? ")" | "(" expression ")"
+    std::unique_ptr<Node> ParsePrimary()
+    {
+        Token t = Current();
+        switch (t.Kind) {
+        case Tok::Number: {
+            Consume();
+            auto n = MakeNode(NodeKind::Number, t);
+            n->Number = t.Number;
+            n->Text = NumberText(t.Number);
+            return n;
+        }
+        case Tok::String: {
+            Consume();
+            auto n = MakeNode(NodeKind::String, t);
+            n->Text = t.Text;
+            return n;
+        }
+        case Tok::LParen: {
+            Consume();
+            auto inner = ParseExpression();
+            if (Current().Kind != Tok::RParen) {
+                Fail(Current(), "expected \")\", found " + Describe(Current()));
+            }
+            Consume();
+            return inner;
+        }
+        case Tok::Name: return ParseName(t);
+        default: break;
+        }
+        Fail(t, "expected a value, a name or \"(\", found " + Describe(t));
+    }
+
+    std::unique_ptr<Node> ParseName(const Token& t)
+    {
+        Consume();
+        if (Current().Kind == Tok::LParen) {
+            return ParseCall(t);
+        }
+        if (t.Text == "true" || t.Text == "false" || t.Text == "null") {
+            auto n = MakeNode(NodeKind::Number, t);
+            n->Number = t.Text == "true" ? 1.0 : t.Text == "false" ? 0.0 : std::nan("");
+            n->Text = t.Text;
+            return n;
+        }
+        if (const int slot = program_->Slot(t.Text); slot >= 0) {
+            auto n = MakeNode(NodeKind::Variable, t);
+            n->Index = slot;
+            n->Pure = false;
+            return n;
+        }
+        if (auto it = Builtins().find(t.Text); it != Builtins().end()) {
+            auto n = MakeNode(NodeKind::Builtin, t);
+            n->Index = static_cast<int>(it->second);
+            n->Text = "$" + std::to_string(n->Index);
+            return n;
+        }
+        if (FindFunction(t.Text)) {
+            Fail(t, "the function \"" + t.Text + "\" needs its arguments in brackets");
+        }
+        Fail(t, "unknown name \"" + t.Text + "\" (not assigned before this point)");
+    }
+
+    std::unique_ptr<Node> ParseCall(const Token& t)
+    {
+        const FunctionInfo* f = FindFunction(t.Text);
+        if (!f) {
+            Fail(t, "unknown function \"" + t.Text + "\"");
+        }
+        Consume(); // "("
+        auto n = MakeNode(NodeKind::Call, t);
+        n->Index = FunctionIndex(*f);
+        if (Current().Kind != Tok::RParen) {
+            while (true) {
+                n->Args.push_back(ParseExpression());
+                if (Current().Kind == Tok::Comma) {
+                    Consume();
+                    continue;
+                }
+                break;
+            }
+        }
+        if (Current().Kind != Tok::RParen) {
+            Fail(Current(), "expected \",\" or \")\" in the call of " + std::string(f->Name) + ", found " +
+                                Describe(Current()));
+        }
+        Consume();
+        const int count = static_cast<int>(n->Args.size());
+        if (count < f->MinArgs || count > f->MaxArgs) {
+            std::string expected = f->MinArgs == f->MaxArgs
+                                       ? std::to_string(f->MinArgs)
+                                       : std::to_string(f->MinArgs) + " to " + std::to_string(f->MaxArgs);
+            Fail(t, "\"" + std::string(f->Name) + "\" takes " + expected + " argument" +
+                        (f->MaxArgs == 1 ? "" : "s") + ", not " + std::to_string(count));
+        }
+        if (f->Id == Function::AddColumn && n->Args[1]->Kind != NodeKind::String) {
+            Fail(*n->Args[1], "the title of AddColumn must be a text in quotes");
+        }
+        bool pure = f->Id != Function::AddColumn;
+        std::string key = std::string(f->Name) + "(";
+        for (std::size_t i = 0; i < n->Args.size(); ++i) {
+            pure = pure && n->Args[i]->Pure;
+            const Node& a = *n->Args[i];
+            key += (i ? "," : "") + (a.Kind == NodeKind::String ? "\"" + a.Text + "\"" : a.Text);
+        }
+        n->Pure = pure;
+        n->Text = pure ? key + ")" : std::string();
+        return n;
+    }
+
+    [[noreturn]] void Fail(const Node& at, std::string message) { throw ParseFailure{{at.Line, at.Column, std::move(message)}}; }
+
+    Lexer lexer_;
+    Token current_;
+    std::optional<Token> pushedBack_;
+    Program* program_ = nullptr;
+};
+
+} // namespace
+
+int Program::Slot(const std::string& lowerName) const
+{
+    auto it = std::find(VariableNames.begin(), VariableNames.end(), lowerName);
+    return it == VariableNames.end() ? -1 : static_cast<int>(it - VariableNames.begin());
+}
+
+const FunctionInfo* FindFunction(std::string_view lowerName)
+{
+    for (const auto& f : kFunctions) {
+        if (f.Name == lowerName) {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
+const FunctionInfo& FunctionOf(int index)
+{
+    return kFunctions[index];
+}
+
+int FunctionIndex(const FunctionInfo& info)
+{
+    return static_cast<int>(&info - kFunctions);
+}
+
+std::string FormulaError::Text() const
+{
+    if (Line <= 0) {
+        return Message;
+    }
+    return "Line " + std::to_string(Line) + ", column " + std::to_string(Column) + ": " + Message;
+}
+
+ParseResult ParseFormula(std::string_view text)
+{
+    try {
+        Parser parser(text);
+        return parser.Parse();
+    } catch (const ParseFailure& f) {
+        ParseResult r;
+        r.Errors.push_back(f.Error);
+        return r;
+    }
+}
+
+} // namespace ticksieve::engine
