@@ -1,0 +1,169 @@
+#include "Win32WindowSystem.h"
+#include "WideText.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <optional>
+
+namespace ticksieve {
+namespace {
+
+HWND Hwnd(WindowHandle handle)
+{
+    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
+}
+
+std::wstring HelperPath()
+{
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    return folder.substr(0, folder.find_last_of(L"\\/") + 1) + L"window-helper.exe";
+}
+
+const std::string LongTitle = "TickSieve long " + std::string(300, 'x') + "END";
+
+// The helper process's windows live for the whole suite.
+class WindowSystemTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        std::wstring commandLine = L"\"" + HelperPath() +
+                                   L"\" \"shown:amibroker - lower\" \"shown:My AmiBroker\" \"shown:AmiBroker - Demo\" "
+                                   L"\"minimised:TickSieve test minimised\" \"hidden:TickSieve test hidden\" \"shown:" +
+                                   WideText(LongTitle) + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        ASSERT_TRUE(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                     &startup, &helper))
+            << "cannot start " << Utf8Text(HelperPath());
+        Win32WindowSystem windows;
+        for (int i = 0; i < 200 && !windows.FindWindowByTitle("TickSieve long x*"); ++i)
+            ::Sleep(25);
+    }
+    static void TearDownTestSuite()
+    {
+        if (helper.hProcess) {
+            ::TerminateProcess(helper.hProcess, 0);
+            ::WaitForSingleObject(helper.hProcess, 5000);
+            ::CloseHandle(helper.hProcess);
+            ::CloseHandle(helper.hThread);
+        }
+    }
+
+    void SetUp() override { ASSERT_NE(windows.FindWindowByTitle("TickSieve long x*"), 0u) << "helper windows"; }
+
+    static HWND OwnWindow(const wchar_t* title)
+    {
+        return ::CreateWindowExW(0, L"STATIC", title, WS_OVERLAPPEDWINDOW, 0, 0, 100, 100, nullptr, nullptr,
+                                 ::GetModuleHandleW(nullptr), nullptr);
+    }
+
+    static std::string TitleOf(WindowHandle window)
+    {
+        wchar_t title[512] = {};
+        int length = ::GetWindowTextW(Hwnd(window), title, 512);
+        return Utf8Text(title, static_cast<std::size_t>(length));
+    }
+
+    static inline PROCESS_INFORMATION helper{};
+    Win32WindowSystem windows;
+};
+
+struct FindCase
+{
+    const char* name;
+    const char* pattern;
+    std::optional<std::string> title;
+};
+
+class FindWindowTest : public WindowSystemTest, public ::testing::WithParamInterface<FindCase>
+{
+};
+
+TEST_P(FindWindowTest, FindsTheWindowOfAnotherProcessByPattern)
+{
+    WindowHandle found = windows.FindWindowByTitle(GetParam().pattern);
+    if (!GetParam().title) {
+        EXPECT_EQ(found, 0u) << TitleOf(found);
+        return;
+    }
+    ASSERT_NE(found, 0u);
+    EXPECT_EQ(TitleOf(found), *GetParam().title);
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(Hwnd(found), &process);
+    EXPECT_EQ(process, helper.dwProcessId);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, FindWindowTest,
+    ::testing::Values(FindCase{"Prefix", "AmiBroker*", "AmiBroker - Demo"},
+                      FindCase{"WholeTitle", "AmiBroker - Demo", "AmiBroker - Demo"},
+                      FindCase{"StarsOnBothSides", "*Broker - D*", "AmiBroker - Demo"},
+                      FindCase{"LetterCaseCounts", "amibroker*", "amibroker - lower"},
+                      FindCase{"NoMatchInCapitals", "AMIBROKER*", std::nullopt},
+                      FindCase{"QuestionMarkIsPlain", "AmiBroker - D?mo", std::nullopt},
+                      FindCase{"HiddenWindowsAreFound", "TickSieve test hidden", "TickSieve test hidden"},
+                      FindCase{"TitleReadUpTo254Characters", "TickSieve long x*", LongTitle},
+                      FindCase{"NothingBeyond254Characters", "TickSieve long *END", std::nullopt}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(WindowSystemTest, MinimisedCountsAsVisibleHiddenAndGoneDoNot)
+{
+    WindowHandle minimised = windows.FindWindowByTitle("TickSieve test minimised");
+    ASSERT_NE(minimised, 0u);
+    EXPECT_TRUE(::IsIconic(Hwnd(minimised)));
+    EXPECT_TRUE(windows.IsWindowVisible(minimised));
+    EXPECT_TRUE(windows.IsWindowVisible(windows.FindWindowByTitle("AmiBroker*")));
+    EXPECT_FALSE(windows.IsWindowVisible(windows.FindWindowByTitle("TickSieve test hidden")));
+    EXPECT_FALSE(windows.IsWindowVisible(0));
+    HWND gone = OwnWindow(L"TickSieve test gone");
+    ::ShowWindow(gone, SW_SHOW);
+    auto handle = static_cast<WindowHandle>(reinterpret_cast<std::uintptr_t>(gone));
+    EXPECT_TRUE(windows.IsWindowVisible(handle));
+    ::DestroyWindow(gone);
+    EXPECT_FALSE(windows.IsWindowVisible(handle));
+}
+
+TEST_F(WindowSystemTest, DocksIntoTheHostsWindowAndBack)
+{
+    WindowHandle host = windows.FindWindowByTitle("AmiBroker*");
+    ASSERT_NE(host, 0u);
+    HWND own = OwnWindow(L"TickSieve test own");
+    ASSERT_NE(own, nullptr);
+    auto handle = static_cast<WindowHandle>(reinterpret_cast<std::uintptr_t>(own));
+
+    EXPECT_TRUE(windows.Dock(handle, host));
+    EXPECT_EQ(::GetAncestor(own, GA_PARENT), Hwnd(host));
+    EXPECT_EQ(windows.FindWindowByTitle("TickSieve test own"), 0u) << "a child is no longer top-level";
+
+    EXPECT_TRUE(windows.Undock(handle));
+    EXPECT_EQ(::GetAncestor(own, GA_PARENT), ::GetDesktopWindow());
+    EXPECT_EQ(windows.FindWindowByTitle("TickSieve test own"), handle);
+
+    ::DestroyWindow(own);
+    EXPECT_FALSE(windows.Dock(handle, host)) << "a destroyed window";
+}
+
+TEST_F(WindowSystemTest, FocusAndTheDesktopFreeze)
+{
+    HWND own = OwnWindow(L"TickSieve test focus");
+    ::ShowWindow(own, SW_SHOW);
+    auto handle = static_cast<WindowHandle>(reinterpret_cast<std::uintptr_t>(own));
+    windows.Focus(handle);
+    EXPECT_EQ(::GetFocus(), own);
+
+    // Only one window can be locked at a time, so a second lock fails while the desktop is frozen.
+    windows.FreezeDesktopDrawing(true);
+    EXPECT_FALSE(::LockWindowUpdate(own));
+    windows.FreezeDesktopDrawing(false);
+    EXPECT_TRUE(::LockWindowUpdate(own));
+    ::LockWindowUpdate(nullptr);
+    ::DestroyWindow(own);
+}
+
+} // namespace
+} // namespace ticksieve
