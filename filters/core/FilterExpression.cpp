@@ -26,9 +26,6 @@ std::string QuotedAflName(std::string_view name)
         case '\t':
             out += "\\t";
             break;
-        case '\r':
-            out += "\\r";
-            break;
         case '\n':
             out += "\\n";
             break;

@@ -13,7 +13,7 @@ namespace ticksieve {
 enum class TermStyle { LoadTime, SaveTime };
 
 // The name as an AFL text literal: apostrophes doubled, then put between double quotes. Characters that would
-// end the literal or change its meaning (double quote, backslash, tab, line breaks) are written as AFL escape
+// end the literal or change its meaning (double quote, backslash, tab, line feed) are written as AFL escape
 // sequences and other control characters are left out, so no name can add code to the formula.
 std::string QuotedAflName(std::string_view name);
 

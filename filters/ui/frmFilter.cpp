@@ -218,6 +218,12 @@ void frmFilter::Form_Load()
         links_.SetFilterExpression(loaded.Expression);
 }
 
+void frmFilter::Load(const std::string& databaseFolder)
+{
+    folder_ = databaseFolder;
+    Form_Load();
+}
+
 void frmFilter::SaveData()
 {
     const std::string expression = store_.Save(folder_, TreeList());

@@ -87,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExpressionCase{"BackslashCannotEscapeTheClosingQuote", {{MarketsSection, "A\\", 1}},
                        "( MarketID(1) == \"A\\\\\" )", "( MarketID(1) == \"A\\\\\" )"},
         ExpressionCase{"ControlCharactersNeverReachTheFormula",
-                       {{MarketsSection, std::string("A\rB\x01", 4) + std::string(1, '\0') + "C", 1}},
-                       "( MarketID(1) == \"A\\rBC\" )", "( MarketID(1) == \"A\\rBC\" )"}),
+                       {{MarketsSection, std::string("A\rB\x01\tD", 6) + std::string(1, '\0') + "C", 1}},
+                       "( MarketID(1) == \"AB\\tDC\" )", "( MarketID(1) == \"AB\\tDC\" )"}),
     [](const testing::TestParamInfo<ExpressionCase>& p) { return std::string(p.param.name); });
 
 TEST(FilterExpression, SaveTimeTakesTheWatchlistNumberFromTheKey)
