@@ -8,6 +8,8 @@
 #include <QTextEdit>
 
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace ticksieve {
 namespace {
@@ -45,6 +47,17 @@ void Colour(QTextEdit* box)
         HighlightRuns(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
                                           static_cast<std::size_t>(text.size())));
 
+    // Runs come in a handful of looks; build each format once.
+    std::vector<std::pair<StyleRun, QTextCharFormat>> formats;
+    formats.reserve(8);
+    auto formatOf = [&formats](const StyleRun& run) -> const QTextCharFormat& {
+        for (const auto& [look, format] : formats)
+            if (look.colour == run.colour && look.emphasis == run.emphasis)
+                return format;
+        formats.emplace_back(run, Format(run.colour, run.emphasis));
+        return formats.back().second;
+    };
+
     QTextCursor cursor(document);
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
@@ -52,7 +65,7 @@ void Colour(QTextEdit* box)
     for (const StyleRun& run : runs) {
         cursor.setPosition(run.start);
         cursor.setPosition(run.start + run.length, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(Format(run.colour, run.emphasis));
+        cursor.setCharFormat(formatOf(run));
     }
     cursor.endEditBlock();
 }

@@ -1,0 +1,64 @@
+// Colouring the formula of a 200-condition screen in a shown rich-text box
+// (offscreen platform unless another is chosen).
+#include "ScreenFixture.h"
+
+#include "FormulaBox.h"
+
+#include <QApplication>
+#include <QTextEdit>
+
+#include <benchmark/benchmark.h>
+
+using namespace ticksieve;
+
+namespace {
+
+QString ScreenFormula()
+{
+    return QString::fromStdString(
+        FormulaText(JoinConditions(bench::Screen(200)), "(MarketID(1) == 1)", 2, AnalysisType::Exploration));
+}
+
+// The colours applied to text already in the box.
+void BM_ApplyHighlight(benchmark::State& state)
+{
+    QTextEdit box;
+    box.resize(800, 300);
+    box.show();
+    box.setPlainText(ScreenFormula());
+    QApplication::processEvents();
+    for (auto _ : state)
+        ApplyHighlight(&box);
+    state.counters["characters"] = static_cast<double>(box.document()->characterCount());
+}
+BENCHMARK(BM_ApplyHighlight)->Unit(benchmark::kMillisecond);
+
+// A new formula put into the box and coloured, then drawn.
+void BM_SetFormulaTextAndDraw(benchmark::State& state)
+{
+    QTextEdit box;
+    box.resize(800, 300);
+    box.show();
+    const QString formulas[] = {ScreenFormula(), ScreenFormula() + QStringLiteral(" ")};
+    int i = 0;
+    for (auto _ : state) {
+        SetFormulaText(&box, formulas[i++ % 2]);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_SetFormulaTextAndDraw)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
