@@ -20,6 +20,8 @@ constexpr std::uint32_t kWmStateNormal = 1;
 constexpr std::uint32_t kWmStateIconic = 3;
 // How long a window manager gets to let go of a window before it is re-parented anyway.
 constexpr int kReleaseTimeoutMs = 1000;
+// Room left for the host's menu bar above a docked window.
+constexpr int kDockTopMargin = 30;
 
 template <typename Reply> struct Freer
 {
@@ -250,12 +252,17 @@ bool X11WindowSystem::DockWidget(QWidget* widget, WindowHandle host)
         return false;
     widget->windowHandle()->setParent(hostWindow);
 
-    // Keep the window where it was on the screen as far as the host's client area allows.
+    // Keep the window where it was on the screen as far as the host's client area allows, and
+    // below the host's menu bar.
     QPoint local = global - hostWindow->mapToGlobal(QPoint(0, 0));
-    const QSize room = hostWindow->geometry().size() - widget->size();
+    local.setY(std::max(local.y(), kDockTopMargin));
+    auto geometryCookie = xcb_get_geometry(connection_, ToXcb(host));
+    ReplyPtr<xcb_get_geometry_reply_t> hostGeometry(xcb_get_geometry_reply(connection_, geometryCookie, nullptr));
+    const QSize hostSize = hostGeometry ? QSize(hostGeometry->width, hostGeometry->height) : QSize();
+    const QSize room = hostSize - widget->size();
     local.setX(std::clamp(local.x(), 0, std::max(0, room.width())));
     local.setY(std::clamp(local.y(), 0, std::max(0, room.height())));
-    widget->windowHandle()->setPosition(local);
+    widget->move(local);
     docked_.insert(widget, host);
     WatchForDestruction(host);
     if (wasVisible)
@@ -319,7 +326,8 @@ void X11WindowSystem::Recover(QWidget* widget)
     widget->hide();
     widget->windowHandle()->destroy();
     widget->windowHandle()->setParent(nullptr);
-    widget->show();
+    if (showRecovered_)
+        widget->show();
     if (QWindow* hostWindow = hostWindows_.take(host))
         hostWindow->deleteLater();
     emit DockedWindowRecovered(widget);

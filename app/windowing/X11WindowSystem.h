@@ -35,9 +35,13 @@ public:
     // The window's current parent (the root for a top-level window without a window manager); 0 when it is gone.
     WindowHandle ParentOf(WindowHandle window);
     WindowHandle Root() const { return root_; }
+    // Whether a window rebuilt after its host died is shown again at once (the default), or left
+    // to whoever handles DockedWindowRecovered.
+    void SetShowRecoveredWindows(bool show) { showRecovered_ = show; }
 
 signals:
-    // A host window that held one of our windows was destroyed; the window is a top-level window again.
+    // A host window that held one of our windows was destroyed; the window is a top-level window again
+    // (hidden unless SetShowRecoveredWindows is on).
     void DockedWindowRecovered(QWidget* widget);
 
 private:
@@ -62,6 +66,7 @@ private:
     // Our docked windows and the host window each sits in.
     QHash<QWidget*, WindowHandle> docked_;
     QHash<WindowHandle, QWindow*> hostWindows_;
+    bool showRecovered_ = true;
 };
 
 } // namespace ticksieve

@@ -1,0 +1,218 @@
+#include "FrmMainPort.h"
+
+#include "frmMain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDate>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTimer>
+#include <QWindow>
+
+namespace ticksieve {
+
+FrmMainPort::FrmMainPort(frmMain& window) : window_(window), timer_(new QTimer(&window))
+{
+    timer_->setObjectName(QStringLiteral("Timer1"));
+    timer_->setInterval(1000);
+}
+
+WindowHandle FrmMainPort::NativeHandle()
+{
+    return static_cast<WindowHandle>(window_.winId());
+}
+
+void FrmMainPort::SetSettings(CProgramSettings* settings)
+{
+    window_.SetSettings(settings);
+}
+
+void FrmMainPort::SetHelpFile(const std::string& path)
+{
+    helpFile_ = path;
+}
+
+void FrmMainPort::PrepareGridAndLists()
+{
+    // frmMain builds its grid, loads the catalogues and fills the first list when it is created.
+}
+
+void FrmMainPort::SetApplyTo(int applyTo)
+{
+    window_.SetApplyTo(applyTo);
+}
+
+int FrmMainPort::ApplyTo()
+{
+    return window_.ApplyTo();
+}
+
+void FrmMainPort::SetScanRange(int range)
+{
+    window_.SetScanRange(range);
+}
+
+int FrmMainPort::ScanRange()
+{
+    return window_.ScanRange();
+}
+
+void FrmMainPort::SetScanRangeNumber(const std::string& text)
+{
+    window_.SetScanRangeNumber(std::string_view(text));
+    window_.txtRange->setText(QString::number(window_.ScanRangeNumber()));
+}
+
+int FrmMainPort::ScanRangeNumber()
+{
+    return window_.ScanRangeNumber();
+}
+
+void FrmMainPort::SetAnalysisType(int type)
+{
+    window_.SetAnalysisType(type);
+}
+
+int FrmMainPort::AnalysisType()
+{
+    return window_.AnalysisType();
+}
+
+void FrmMainPort::SetViewToggles(bool minimiseOnScan, bool includeComments, bool windowInTaskbar)
+{
+    // setChecked does not trigger the entries, so nothing is written back.
+    window_.mMOS->setChecked(minimiseOnScan);
+    window_.mICWC->setChecked(includeComments);
+    window_.mWITB->setChecked(windowInTaskbar);
+}
+
+bool FrmMainPort::MinimiseOnScan()
+{
+    return window_.mMOS->isChecked();
+}
+
+bool FrmMainPort::IncludeComments()
+{
+    return window_.mICWC->isChecked();
+}
+
+bool FrmMainPort::WindowInTaskbar()
+{
+    return window_.mWITB->isChecked();
+}
+
+void FrmMainPort::SetGridMode(const std::string& mode)
+{
+    window_.SetGridMode(mode);
+}
+
+void FrmMainPort::SetEditorLayout(int layout)
+{
+    window_.SetEditorLayout(layout);
+}
+
+std::string FrmMainPort::FormulaText()
+{
+    return window_.FormulaBoxText();
+}
+
+std::vector<std::string> FrmMainPort::GridLines()
+{
+    return window_.GridLineTexts();
+}
+
+std::optional<int> FrmMainPort::SelectedApplyToButton()
+{
+    if (window_.optAllTickers->isChecked())
+        return 0;
+    if (window_.OptCurrentTicker->isChecked())
+        return 1;
+    if (window_.OptUseFilter->isChecked())
+        return 2;
+    return std::nullopt;
+}
+
+std::optional<int> FrmMainPort::SelectedRangeButton()
+{
+    if (window_.optAllBars->isChecked())
+        return 0;
+    if (window_.OptLastBars->isChecked())
+        return 1;
+    if (window_.OptLastDays->isChecked())
+        return 2;
+    return std::nullopt;
+}
+
+bool FrmMainPort::ExploreSelected()
+{
+    return window_.optExplore->isChecked();
+}
+
+void FrmMainPort::ShowWindow()
+{
+    window_.show();
+}
+
+void FrmMainPort::Minimise()
+{
+    // Inside the host's window the host's analysis window comes up over it anyway; only a
+    // window of its own is minimised (a window manager ignores child windows).
+    if (window_.windowHandle() != nullptr && window_.windowHandle()->parent() != nullptr)
+        return;
+    window_.showMinimized();
+}
+
+void FrmMainPort::ProcessPendingEvents()
+{
+    QApplication::processEvents();
+}
+
+void FrmMainPort::SetTimerEnabled(bool on)
+{
+    if (on && !ending_)
+        timer_->start();
+    else
+        timer_->stop();
+}
+
+void FrmMainPort::SetClipboardText(const std::string& text)
+{
+    QClipboard* clipboard = QApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(QString::fromStdString(text));
+}
+
+void FrmMainPort::ShowExclamation(const std::string& caption, const std::string& text)
+{
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::Ok, window_.isVisible() ? &window_ : nullptr);
+    box.setObjectName(QStringLiteral("ShellMessage"));
+    box.exec();
+}
+
+std::string FrmMainPort::Today()
+{
+    return QLocale::system().toString(QDate::currentDate(), QStringLiteral("dd MMM yyyy")).toStdString();
+}
+
+void FrmMainPort::Quit()
+{
+    ending_ = true;
+    exitCode_ = 0;
+    timer_->stop();
+    QCoreApplication::exit(0);
+}
+
+void FrmMainPort::EndAtOnce()
+{
+    ending_ = true;
+    exitCode_ = 1;
+    timer_->stop();
+    QCoreApplication::exit(1);
+}
+
+} // namespace ticksieve

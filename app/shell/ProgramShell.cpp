@@ -1,0 +1,174 @@
+#include "ProgramShell.h"
+
+#include "frmMain.h"
+
+#if defined(TICKSIEVE_SHELL_HAS_FILTERS)
+#include "frmFilter.h"
+#endif
+#if defined(TICKSIEVE_SHELL_HAS_LIBRARY_UI)
+#include "LibraryCommands.h"
+#include "MainWindowScreenHost.h"
+#endif
+#if defined(TICKSIEVE_SHELL_HAS_DIALOGS)
+#include "HelpOpener.h"
+#include "SettingsParameterStore.h"
+#include "frmAbout.h"
+#include "frmPreferences.h"
+#endif
+#if defined(TICKSIEVE_SHELL_HAS_X11)
+#include "X11WindowSystem.h"
+#endif
+
+#include <QCloseEvent>
+#include <QTimer>
+
+namespace ticksieve {
+
+// The filter window, created hidden at start-up for the open database.
+class ProgramShell::FilterWindowAdapter : public FilterWindowPort
+{
+public:
+    explicit FilterWindowAdapter(ProgramShell& shell) : shell_(shell) {}
+
+    void Load(const std::string& databaseFolder) override
+    {
+#if defined(TICKSIEVE_SHELL_HAS_FILTERS)
+        FilterWindowLinks links;
+        frmMain* window = shell_.window_.get();
+        links.SetFilterExpression = [window](const std::string& expression) { window->SetFilterExpression(expression); };
+        links.UpdateFormula = [window] { window->UpdateFormula(); };
+        links.Broker = shell_.startUp_->BrokerApp();
+        filter_ = std::make_unique<frmFilter>(databaseFolder, std::move(links), window);
+        filter_->setObjectName(QStringLiteral("frmFilter"));
+        if (!filter_->IsLoaded())
+            filter_->Form_Load();
+#else
+        (void)databaseFolder;
+#endif
+    }
+    void DatabaseChanged(const std::string& oldFolder, const std::string& newFolder) override
+    {
+#if defined(TICKSIEVE_SHELL_HAS_FILTERS)
+        if (filter_)
+            filter_->DatabaseChanged(oldFolder, newFolder);
+#else
+        (void)oldFolder;
+        (void)newFolder;
+#endif
+    }
+    void Unload() override
+    {
+#if defined(TICKSIEVE_SHELL_HAS_FILTERS)
+        if (filter_)
+            filter_->Unload();
+#endif
+    }
+    void Show()
+    {
+#if defined(TICKSIEVE_SHELL_HAS_FILTERS)
+        if (filter_)
+            filter_->ShowModal();
+#endif
+    }
+    QWidget* Widget() const
+    {
+#if defined(TICKSIEVE_SHELL_HAS_FILTERS)
+        return filter_.get();
+#else
+        return nullptr;
+#endif
+    }
+
+private:
+    ProgramShell& shell_;
+#if defined(TICKSIEVE_SHELL_HAS_FILTERS)
+    std::unique_ptr<frmFilter> filter_;
+#endif
+};
+
+ProgramShell::ProgramShell(std::filesystem::path programFolder, StartUp::BrokerFactory createBroker,
+                           WindowSystem& windows, SettingsStore& store, SettingsMessageSink& messages)
+    : programFolder_(std::move(programFolder)), windows_(windows), window_(std::make_unique<frmMain>()),
+      port_(std::make_unique<FrmMainPort>(*window_)), filters_(std::make_unique<FilterWindowAdapter>(*this))
+{
+    startUp_ = std::make_unique<StartUp>(std::move(createBroker), windows, store, messages, *port_, *filters_,
+                                         programFolder_);
+    window_->installEventFilter(this);
+    ConnectCommands();
+}
+
+ProgramShell::~ProgramShell()
+{
+    if (window_)
+        window_->removeEventFilter(this);
+}
+
+QWidget* ProgramShell::FilterWindow() const
+{
+    return filters_->Widget();
+}
+
+StartUp::LoadResult ProgramShell::Start()
+{
+    return startUp_->Form_Load();
+}
+
+void ProgramShell::ConnectCommands()
+{
+    frmMain* w = window_.get();
+    connect(port_->Timer1(), &QTimer::timeout, this, [this] { startUp_->Timer1_Timer(); });
+    connect(w, &frmMain::RunRequested, this, [this] { startUp_->Run(); });
+    connect(w, &frmMain::CopyRequested, this, [this] { startUp_->mCopy_Click(); });
+    connect(w, &frmMain::WindowInTaskbarToggled, this,
+            [this](bool inTaskbar) { startUp_->WindowInTaskbarToggled(inTaskbar); });
+    connect(w, &frmMain::FilterRequested, this, [this] { filters_->Show(); });
+#if defined(TICKSIEVE_SHELL_HAS_LIBRARY_UI)
+    screenHost_ = std::make_unique<MainWindowScreenHost<frmMain>>(*w);
+    library_ = new LibraryCommands(programFolder_, *screenHost_, w);
+    library_->setParent(this);
+    ConnectLibraryCommands(w, library_);
+#endif
+#if defined(TICKSIEVE_SHELL_HAS_DIALOGS)
+    connect(w, &frmMain::PreferencesRequested, this, [this, w] {
+        CProgramSettings* settings = startUp_->AppSettings();
+        if (settings == nullptr)
+            return;
+        SettingsParameterStore parameters(*settings);
+        frmPreferences preferences(parameters, w);
+        preferences.exec();
+    });
+    connect(w, &frmMain::AboutRequested, this, [w] {
+        frmAbout about(w);
+        about.exec();
+    });
+    connect(w, &frmMain::ContentsRequested, this,
+            [this, w] { HelpOpener(QString::fromStdString(programFolder_.string())).OpenContents(w); });
+    connect(w, &frmMain::ReadmeRequested, this,
+            [this] { HelpOpener(QString::fromStdString(programFolder_.string())).OpenReadme(); });
+#endif
+#if defined(TICKSIEVE_SHELL_HAS_X11)
+    if (auto* x11 = dynamic_cast<X11WindowSystem*>(&windows_)) {
+        x11->SetShowRecoveredWindows(false);
+        connect(x11, &X11WindowSystem::DockedWindowRecovered, this, &ProgramShell::OnDockedWindowRecovered);
+    }
+#endif
+}
+
+void ProgramShell::OnDockedWindowRecovered(QWidget* widget)
+{
+    // The host's window took ours down with it: let the watch notice at once rather than
+    // showing a stray window for up to a second. Without the watch the window comes back alone.
+    if (port_->Timer1()->isActive())
+        startUp_->Timer1_Timer();
+    if (!startUp_->Closed() && widget != nullptr)
+        widget->show();
+}
+
+bool ProgramShell::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == window_.get() && event->type() == QEvent::Close && !port_->Ending())
+        startUp_->Close(); // the closing request is never refused
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace ticksieve

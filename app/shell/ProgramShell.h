@@ -1,0 +1,57 @@
+#pragma once
+// The running program: frmMain, the start-up over the host link, the filter window and the
+// commands of the other windows, wired together in one place.
+
+#include "FrmMainPort.h"
+#include "StartUp.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <filesystem>
+#include <memory>
+
+namespace ticksieve {
+
+class frmMain;
+class X11WindowSystem;
+class LibraryCommands;
+class ScreenHost;
+
+class ProgramShell : public QObject
+{
+    Q_OBJECT
+public:
+    // windows: the desktop's window system (an X11WindowSystem gets its recovery hooked up).
+    ProgramShell(std::filesystem::path programFolder, StartUp::BrokerFactory createBroker, WindowSystem& windows,
+                 SettingsStore& store, SettingsMessageSink& messages);
+    ~ProgramShell() override;
+
+    // The load sequence; the main window is up and watching when it returns Running.
+    StartUp::LoadResult Start();
+
+    frmMain& MainWindow() { return *window_; }
+    StartUp& Core() { return *startUp_; }
+    FrmMainPort& Port() { return *port_; }
+    QWidget* FilterWindow() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class FilterWindowAdapter;
+
+    void ConnectCommands();
+    void OnDockedWindowRecovered(QWidget* widget);
+
+    std::filesystem::path programFolder_;
+    WindowSystem& windows_;
+    std::unique_ptr<frmMain> window_;
+    std::unique_ptr<FrmMainPort> port_;
+    std::unique_ptr<FilterWindowAdapter> filters_;
+    std::unique_ptr<StartUp> startUp_;
+    std::unique_ptr<ScreenHost> screenHost_;
+    LibraryCommands* library_ = nullptr;
+};
+
+} // namespace ticksieve
