@@ -10,6 +10,13 @@ namespace {
 // The backup is a copy in memory; beyond this size the damaged file is left alone instead.
 constexpr std::size_t MaxBackupBytes = 256 * 1024 * 1024;
 
+// A path for a message, in UTF-8 whatever the platform's narrow encoding.
+std::string Shown(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 } // namespace
 
 FilterStore::FilterStore(FilterPrompts prompts, FileReplacer replacer)
@@ -54,7 +61,7 @@ LoadedFilterList FilterStore::Load(const std::filesystem::path& folder)
             continue;
         }
         if (file.Status == ReadStatus::Failed) {
-            Report("The filter list " + path.string() + " cannot be read: " + file.Error +
+            Report("The filter list " + Shown(path) + " cannot be read: " + file.Error +
                    ".\nThe default list is shown; it is written only when you press OK.");
             return fallback;
         }
@@ -82,7 +89,7 @@ std::string FilterStore::Save(const std::filesystem::path& folder, const FilterL
     const auto path = FilePath(folder);
     const std::string failure = replacer_(path, FilterFileText(list));
     if (!failure.empty())
-        Report("The filter list could not be saved to " + path.string() + ": " + failure +
+        Report("The filter list could not be saved to " + Shown(path) + ": " + failure +
                ".\nThe file was left as it was.");
     return expression;
 }
@@ -94,14 +101,14 @@ bool FilterStore::CreateFilterFile(const std::filesystem::path& folder, bool bac
         const FileBytes old = ReadFileBytes(path, MaxBackupBytes);
         if (old.Status == ReadStatus::Failed || old.Status == ReadStatus::TooLarge) {
             const std::string reason = old.Status == ReadStatus::TooLarge ? "it is too large" : old.Error;
-            Report("The filter list " + path.string() + " could not be copied to " + BackupPath(folder).string() +
+            Report("The filter list " + Shown(path) + " could not be copied to " + Shown(BackupPath(folder)) +
                    ": " + reason + ".\nThe file was left as it was.");
             return false;
         }
         if (old.Status == ReadStatus::Ok) {
             const std::string failure = replacer_(BackupPath(folder), old.Bytes);
             if (!failure.empty()) {
-                Report("The backup " + BackupPath(folder).string() + " could not be written: " + failure +
+                Report("The backup " + Shown(BackupPath(folder)) + " could not be written: " + failure +
                        ".\nThe filter list was left as it was.");
                 return false;
             }
@@ -109,7 +116,7 @@ bool FilterStore::CreateFilterFile(const std::filesystem::path& folder, bool bac
     }
     const std::string failure = replacer_(path, DefaultFilterFileText());
     if (!failure.empty()) {
-        Report("The filter list " + path.string() + " could not be created: " + failure +
+        Report("The filter list " + Shown(path) + " could not be created: " + failure +
                ".\nThe default list is shown; it is written only when you press OK.");
         return false;
     }

@@ -65,6 +65,12 @@ std::string FromQt(const QString& text)
     return text.toStdString();
 }
 
+// Folder names arrive as UTF-8 text.
+std::filesystem::path PathFromUtf8(const std::string& text)
+{
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 QTreeWidgetItem* MakeNode(const std::string& key, const std::string& text, int picture)
 {
     auto* node = new QTreeWidgetItem(QStringList{ToQt(text)});
@@ -126,7 +132,7 @@ frmFilter::frmFilter(const std::string& databaseFolder, FilterWindowLinks links,
               else
                   QMessageBox::warning(isVisible() ? this : parentWidget(), ToQt(title), ToQt(text));
           }}),
-      folder_(databaseFolder)
+      folder_(PathFromUtf8(databaseFolder))
 {
     setObjectName("frmFilter");
     setWindowTitle("Filter Settings");
@@ -218,9 +224,15 @@ void frmFilter::Form_Load()
         links_.SetFilterExpression(loaded.Expression);
 }
 
+std::string frmFilter::DatabaseFolder() const
+{
+    const std::u8string text = folder_.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 void frmFilter::Load(const std::string& databaseFolder)
 {
-    folder_ = databaseFolder;
+    folder_ = PathFromUtf8(databaseFolder);
     Form_Load();
 }
 
@@ -246,10 +258,10 @@ void frmFilter::DatabaseChanged(const std::string& oldFolder, const std::string&
 {
     // An unloaded window has nothing the file does not already hold.
     if (loaded_) {
-        folder_ = oldFolder;
+        folder_ = PathFromUtf8(oldFolder);
         SaveData();
     }
-    folder_ = newFolder;
+    folder_ = PathFromUtf8(newFolder);
     Form_Load();
     // The formula on screen must show the new database's filter, not the old one's.
     if (links_.UpdateFormula)

@@ -63,7 +63,7 @@ public:
     // Works while the window is on screen too.
     void DatabaseChanged(const std::string& oldFolder, const std::string& newFolder);
 
-    std::string DatabaseFolder() const { return folder_.string(); }
+    std::string DatabaseFolder() const;
 
     // The tree as plain data, in tree order.
     FilterList TreeList() const;
