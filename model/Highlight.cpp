@@ -38,30 +38,69 @@ struct Appearance
 {
     Rgb Colour;
     bool Emphasis = false;
-    bool operator==(const Appearance&) const = default;
 };
 
+// What each layer looks like; a quoted text (layer 5) covers everything under it.
+constexpr std::uint8_t kQuoted = 5;
 constexpr Appearance kLayerAppearance[] = {
     {kDefaultColour, false},  // untouched
     {kNumberColour, false},   // numbers
     {kDefaultColour, true},   // reserved words
     {kDefaultColour, false},  // operators
     {kFunctionColour, false}, // functions
+    {kQuoteColour, false},    // quoted texts
 };
-constexpr Appearance kQuoteAppearance{kQuoteColour, false};
-constexpr Appearance kDefaultAppearance{kDefaultColour, false};
+// Layers that look alike share a class, so that their runs merge (numbers and quoted texts are both
+// magenta); class 0 is the default look.
+constexpr std::uint8_t kLookClass[] = {0, 1, 2, 0, 3, 1};
 
 constexpr char16_t Fold(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
 
-// Keywords by the folded first character, so each position checks only the few that can start there.
-struct KeywordIndex
+// Keywords by their folded first one or two characters, so that each position
+// checks only the few keywords that can start there.
+class KeywordIndex
 {
-    std::array<std::vector<std::uint8_t>, 128> ByFirst;
+public:
     KeywordIndex()
     {
-        for (std::size_t w = 0; w < kKeywordCount; ++w)
-            ByFirst[Fold(kKeywords[w].Text.front())].push_back(static_cast<std::uint8_t>(w));
+        std::vector<std::uint16_t> counts(kPairs, 0);
+        for (std::size_t w = 0; w < kKeywordCount; ++w) {
+            const std::u16string_view text = kKeywords[w].Text;
+            canStart_[Fold(text[0])] = true;
+            if (text.size() == 1)
+                single_[text[0]].push_back(static_cast<std::uint8_t>(w));
+            else
+                ++counts[Pair(text[0], text[1])];
+        }
+        pairStart_.assign(kPairs + 1, 0);
+        for (std::size_t p = 0; p < kPairs; ++p)
+            pairStart_[p + 1] = static_cast<std::uint16_t>(pairStart_[p] + counts[p]);
+        pairWords_.resize(pairStart_[kPairs]);
+        std::vector<std::uint16_t> next(pairStart_.begin(), pairStart_.end() - 1);
+        for (std::size_t w = 0; w < kKeywordCount; ++w) {
+            const std::u16string_view text = kKeywords[w].Text;
+            if (text.size() > 1)
+                pairWords_[next[Pair(text[0], text[1])]++] = static_cast<std::uint8_t>(w);
+        }
     }
+
+    // Precondition: the characters are folded and below 128.
+    bool CanStart(char16_t first) const { return canStart_[first]; }
+    const std::vector<std::uint8_t>& Single(char16_t first) const { return single_[first]; }
+    std::basic_string_view<std::uint8_t> Starting(char16_t first, char16_t second) const
+    {
+        const std::size_t p = Pair(first, second);
+        return {pairWords_.data() + pairStart_[p], static_cast<std::size_t>(pairStart_[p + 1] - pairStart_[p])};
+    }
+
+private:
+    static constexpr std::size_t kPairs = 128 * 128;
+    static std::size_t Pair(char16_t first, char16_t second) { return Fold(first) * 128u + Fold(second); }
+
+    std::array<bool, 128> canStart_{};
+    std::array<std::vector<std::uint8_t>, 128> single_;
+    std::vector<std::uint16_t> pairStart_;
+    std::vector<std::uint8_t> pairWords_;
 };
 
 bool MatchesAt(std::u16string_view text, std::size_t at, std::u16string_view word)
@@ -76,22 +115,23 @@ bool MatchesAt(std::u16string_view text, std::size_t at, std::u16string_view wor
 
 // Quoted texts: from a double quote through the next one. The search for the
 // next opening quote resumes two characters after the closing one.
-void MarkQuotes(std::u16string_view text, std::vector<bool>& quoted)
+void MarkQuotes(std::u16string_view text, std::vector<std::uint8_t>& layer)
 {
     const std::size_t n = text.size();
+    auto mark = [&layer](std::size_t from, std::size_t to) {
+        std::fill(layer.begin() + static_cast<std::ptrdiff_t>(from), layer.begin() + static_cast<std::ptrdiff_t>(to),
+                  kQuoted);
+    };
     std::size_t p = text.find(u'"');
     while (p != std::u16string_view::npos) {
         std::size_t e = p + 1;
         while (e < n && text[e] == u'"')
             ++e;
-        std::fill(quoted.begin() + static_cast<std::ptrdiff_t>(p), quoted.begin() + static_cast<std::ptrdiff_t>(e),
-                  true);
+        mark(p, e);
         if (p + 1 >= n)
             return;
         const std::size_t close = text.find(u'"', p + 1);
-        const std::size_t end = close == std::u16string_view::npos ? n : close + 1;
-        std::fill(quoted.begin() + static_cast<std::ptrdiff_t>(p + 1),
-                  quoted.begin() + static_cast<std::ptrdiff_t>(end), true);
+        mark(p + 1, close == std::u16string_view::npos ? n : close + 1);
         if (close == std::u16string_view::npos || close + 2 >= n)
             return;
         p = text.find(u'"', close + 2);
@@ -112,41 +152,50 @@ std::vector<StyleRun> HighlightRuns(std::u16string_view text)
     std::vector<std::uint8_t> layer(n, 0);
     std::array<std::size_t, kKeywordCount> searchFrom{};
     std::array<std::size_t, kKeywordCount> runEnd{};
+    auto paint = [&](std::size_t w, std::size_t i) {
+        const Keyword& keyword = kKeywords[w];
+        if (i < searchFrom[w] || !MatchesAt(text, i, keyword.Text))
+            return;
+        // A find inside the last run of the same keyword ends where that run ended.
+        const std::size_t occurrenceEnd = i + keyword.Text.size();
+        std::size_t end = runEnd[w];
+        if (occurrenceEnd > end) {
+            end = occurrenceEnd;
+            while (end < n && keyword.Text.find(text[end]) != std::u16string_view::npos)
+                ++end;
+        }
+        for (std::size_t j = std::max(i, runEnd[w]); j < end; ++j)
+            layer[j] = std::max(layer[j], keyword.Layer);
+        runEnd[w] = end;
+        searchFrom[w] = i + 2;
+    };
     for (std::size_t i = 0; i < n; ++i) {
-        const char16_t c = Fold(text[i]);
-        if (c >= 128)
+        const char16_t first = Fold(text[i]);
+        if (first >= 128 || !index.CanStart(first))
             continue;
-        for (const std::uint8_t w : index.ByFirst[c]) {
-            const Keyword& keyword = kKeywords[w];
-            if (i < searchFrom[w] || !MatchesAt(text, i, keyword.Text))
-                continue;
-            // A find inside the last run of the same keyword ends where that run ended.
-            const std::size_t occurrenceEnd = i + keyword.Text.size();
-            std::size_t end = runEnd[w];
-            if (occurrenceEnd > end) {
-                end = occurrenceEnd;
-                while (end < n && keyword.Text.find(text[end]) != std::u16string_view::npos)
-                    ++end;
-            }
-            for (std::size_t j = std::max(i, runEnd[w]); j < end; ++j)
-                layer[j] = std::max(layer[j], keyword.Layer);
-            runEnd[w] = end;
-            searchFrom[w] = i + 2;
+        for (const std::uint8_t w : index.Single(first))
+            paint(w, i);
+        if (i + 1 < n) {
+            const char16_t second = Fold(text[i + 1]);
+            if (second < 128)
+                for (const std::uint8_t w : index.Starting(first, second))
+                    paint(w, i);
         }
     }
 
-    std::vector<bool> quoted(n, false);
-    MarkQuotes(text, quoted);
+    MarkQuotes(text, layer);
 
     std::vector<StyleRun> runs;
     std::size_t start = 0;
     while (start < n) {
-        const Appearance look = quoted[start] ? kQuoteAppearance : kLayerAppearance[layer[start]];
+        const std::uint8_t look = kLookClass[layer[start]];
         std::size_t end = start + 1;
-        while (end < n && (quoted[end] ? kQuoteAppearance : kLayerAppearance[layer[end]]) == look)
+        while (end < n && kLookClass[layer[end]] == look)
             ++end;
-        if (!(look == kDefaultAppearance))
-            runs.push_back({static_cast<int>(start), static_cast<int>(end - start), look.Colour, look.Emphasis});
+        if (look != 0) {
+            const Appearance& a = kLayerAppearance[layer[start]];
+            runs.push_back({static_cast<int>(start), static_cast<int>(end - start), a.Colour, a.Emphasis});
+        }
         start = end;
     }
     return runs;

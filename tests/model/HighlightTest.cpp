@@ -8,6 +8,15 @@
 
 using namespace ticksieve;
 
+namespace ticksieve {
+// Readable failure messages: start+length colour, "b" for emphasis.
+void PrintTo(const StyleRun& run, std::ostream* os)
+{
+    *os << run.start << "+" << run.length << " (" << int(run.colour.r) << "," << int(run.colour.g) << ","
+        << int(run.colour.b) << ")" << (run.emphasis ? "b" : "");
+}
+} // namespace ticksieve
+
 namespace {
 
 constexpr auto CaseName = [](const auto& row) { return std::string(row.param.name); };
@@ -187,6 +196,11 @@ TEST(HighlightRuns, EmptyTextHasNoRuns) { EXPECT_TRUE(HighlightRuns(u"").empty()
 TEST(HighlightRuns, RepeatedDigitIsOneRun)
 {
     EXPECT_EQ(HighlightRuns(u"x 1111 y"), (std::vector<StyleRun>{{2, 4, kMagenta, false}}));
+}
+
+TEST(HighlightRuns, NumberAndQuotedTextMergeIntoOneMagentaRun)
+{
+    EXPECT_EQ(HighlightRuns(u"x 12\"ab\""), (std::vector<StyleRun>{{2, 6, kMagenta, false}}));
 }
 
 TEST(HighlightRuns, PositionsCountUtf16Units)
