@@ -245,6 +245,9 @@ void frmMain::btnClearAll_Click()
     currentControl_.clear();
     list_.GridMode = "ADD";
     list_.Clear();
+    // The first condition of a new screen joins nothing: a connector left from
+    // the last screen would make its menu offer AND/OR and its line read "ANDThe ...".
+    list_.GridOperator.clear();
 }
 
 // A press on a line: the left button selects it; a line holding a stored
