@@ -231,8 +231,11 @@ ParsedQuotes ParseAsciiQuotes(std::string_view text, const std::string& defaultT
         const auto fields = SplitFieldsBy(lines[firstLine], separator);
         const int dateColumn = IndexOf(columns, ImportColumn::BarDate);
         Date ignored;
+        const auto readsAsDate = [&](std::string_view f) {
+            return MakeDate(f, DateOrder::MDY, ignored) || MakeDate(f, DateOrder::DMY, ignored);
+        };
         const bool isData = dateColumn >= 0 && static_cast<std::size_t>(dateColumn) < fields.size() &&
-                            MakeDate(fields[static_cast<std::size_t>(dateColumn)], DateOrder::YMD, ignored);
+                            readsAsDate(fields[static_cast<std::size_t>(dateColumn)]);
         if (!isData) {
             std::vector<ImportColumn> named;
             for (auto f : fields) {

@@ -1,0 +1,172 @@
+// Explorations and scans over a database snapshot: apply-to, ranges, threads, cancel, CSV.
+#include "EngineTestSupport.h"
+#include "engine/AnalysisRunner.h"
+
+using namespace ticksieve::engine;
+using namespace ticksieve::engine::testing;
+
+namespace {
+
+const char* const kTypical = "Filter = Ref( HHV( RSIa( Close, 14 ), 5 ), 0 ) > 70;\r\n"
+                             "AddColumn( Close, \"Close  \" );\r\nAddColumn( Open, \"Open  \" );\r\n"
+                             "AddColumn( High, \"High  \" );\r\nAddColumn( Low, \"Low  \" );\r\n"
+                             "AddColumn( Volume, \"Volume      \" );";
+
+// Two symbols with known passing bars: "UP" rises on every bar, "FLAT" never moves.
+std::shared_ptr<const DatabaseSnapshot> TwoSymbols()
+{
+    std::vector<double> up, flat;
+    for (int i = 0; i < 30; ++i) {
+        up.push_back(10 + i);
+        flat.push_back(5);
+    }
+    return std::make_shared<DatabaseSnapshot>(SnapshotOf({{SymbolInfo{"FLAT", "", 0, 0, 0, 0}, FromCloses(flat)},
+                                                          {SymbolInfo{"UP", "", 0, 0, 0, 0}, FromCloses(up)}}));
+}
+
+std::shared_ptr<const DatabaseSnapshot> Demo()
+{
+    static const auto snap = [] {
+        std::vector<std::pair<SymbolInfo, QuoteSeries>> symbols;
+        for (int s = 0; s < 40; ++s) {
+            symbols.push_back({SymbolInfo{"S" + std::to_string(100 + s), "", 0, 0, 0, 0},
+                               SyntheticSeries(static_cast<std::uint64_t>(s), 600 + 10 * s, 20201231)});
+        }
+        return std::make_shared<DatabaseSnapshot>(SnapshotOf(std::move(symbols)));
+    }();
+    return snap;
+}
+
+TEST(AnalysisRunner, ExplorationListsPassingBarsWithColumns)
+{
+    AnalysisRunner runner(TwoSymbols());
+    AnalysisRequest all;
+    const AnalysisResult r = runner.Run("Filter = C > 35;\nAddColumn( C, \"Close\" );\nAddColumn( C * 2, \"Twice\", 1.0 );", all);
+    ASSERT_TRUE(r.Ok()) << r.Errors[0].Text();
+    ASSERT_EQ(r.Rows.size(), 4u); // closes 36..39
+    EXPECT_EQ(r.Ticker(0), "UP");
+    EXPECT_EQ(r.Columns[1].Title, "Twice");
+    EXPECT_EQ(r.Columns[1].Decimals, 0);
+    EXPECT_EQ(r.Value(3, 1), 78);
+    EXPECT_EQ(ResultCsv(r).substr(0, 52), "Ticker,Date/Time,Close,Twice\nUP,2020-01-27,36.00,72\n");
+}
+
+struct RangeCase
+{
+    const char* Name;
+    int Mode;
+    int N;
+    std::size_t Rows;
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.Name; }
+
+class Range : public ::testing::TestWithParam<RangeCase>
+{
+};
+
+TEST_P(Range, LimitsReportedBars)
+{
+    AnalysisRunner runner(TwoSymbols());
+    AnalysisRequest request;
+    request.RangeMode = GetParam().Mode;
+    request.RangeN = GetParam().N;
+    // MA(C, 20) is defined from bar 19: range limits reporting, never the history the average sees.
+    const AnalysisResult r = runner.Run("Filter = MA( C, 20 ) > 0;", request);
+    ASSERT_TRUE(r.Ok());
+    EXPECT_EQ(r.Rows.size(), GetParam().Rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(AnalysisRunner, Range,
+                         ::testing::Values(RangeCase{"AllQuotes", 0, 0, 22}, RangeCase{"LastBars", 1, 3, 6},
+                                           RangeCase{"MoreBarsThanHistory", 1, 1000, 22},
+                                           RangeCase{"LastDaysCountsCalendarDays", 2, 2, 4},
+                                           RangeCase{"ZeroBars", 1, 0, 0}),
+                         [](const ::testing::TestParamInfo<RangeCase>& p) { return std::string(p.param.Name); });
+
+TEST(AnalysisRunner, ApplyToCurrentSymbolOnly)
+{
+    AnalysisRunner runner(TwoSymbols());
+    AnalysisRequest request;
+    request.ApplyTo = 1;
+    request.CurrentSymbol = "FLAT";
+    AnalysisResult r = runner.Run("Filter = C > 0;", request);
+    ASSERT_TRUE(r.Ok());
+    EXPECT_EQ(r.Rows.size(), 30u);
+    EXPECT_EQ(r.Ticker(29), "FLAT");
+    request.CurrentSymbol = "NONE";
+    r = runner.Run("Filter = C > 0;", request);
+    ASSERT_FALSE(r.Ok());
+    EXPECT_NE(r.Errors[0].Message.find("NONE"), std::string::npos);
+}
+
+TEST(AnalysisRunner, ScanListsBuyAndSellInDateOrder)
+{
+    AnalysisRunner runner(TwoSymbols());
+    AnalysisRequest request;
+    request.Mode = AnalysisMode::Scan;
+    const AnalysisResult r = runner.Run("Buy = C == 12 OR C == 14;\nSell = C == 13;", request);
+    ASSERT_TRUE(r.Ok());
+    ASSERT_EQ(r.Rows.size(), 3u);
+    EXPECT_EQ(r.Signals, (std::vector<std::string>{"Buy", "Sell", "Buy"}));
+    EXPECT_EQ(r.Value(1, 0), 13);
+    EXPECT_EQ(ResultCsv(r).substr(0, 29), "Ticker,Date/Time,Trade,Close\n");
+}
+
+TEST(AnalysisRunner, StatementErrorsComeBackWithPositions)
+{
+    AnalysisRunner runner(TwoSymbols());
+    AnalysisResult r = runner.Run("Filter = C >;", {});
+    ASSERT_FALSE(r.Ok());
+    EXPECT_EQ(r.Errors[0].Column, 13);
+    r = runner.Run("x = C;", {});
+    ASSERT_FALSE(r.Ok());
+    EXPECT_NE(r.Errors[0].Message.find("Filter"), std::string::npos);
+    AnalysisRequest scan;
+    scan.Mode = AnalysisMode::Scan;
+    r = runner.Run("Filter = C > 1;", scan);
+    EXPECT_FALSE(r.Ok());
+}
+
+TEST(AnalysisRunner, ThreadsGiveTheSameRowsAsOneThread)
+{
+    AnalysisRunner runner(Demo());
+    AnalysisRequest one, many;
+    one.Threads = 1;
+    many.Threads = 8;
+    const AnalysisResult a = runner.Run(kTypical, one);
+    const AnalysisResult b = runner.Run(kTypical, many);
+    ASSERT_TRUE(a.Ok() && b.Ok());
+    ASSERT_GT(a.Rows.size(), 100u);
+    EXPECT_EQ(ResultCsv(a), ResultCsv(b));
+    EXPECT_EQ(a.SymbolsDone, 40u);
+}
+
+TEST(AnalysisRunner, CancelStopsEarlyAndSaysSo)
+{
+    AnalysisRunner runner(Demo());
+    std::atomic<bool> cancel{false};
+    AnalysisRequest request;
+    request.Threads = 1;
+    const AnalysisResult r = runner.Run(kTypical, request, [&](std::size_t done, std::size_t) {
+        if (done == 5) {
+            cancel = true;
+        }
+    }, &cancel);
+    EXPECT_TRUE(r.Cancelled);
+    EXPECT_EQ(r.SymbolsDone, 5u);
+}
+
+TEST(AnalysisRunner, ProgressReachesTheTotal)
+{
+    AnalysisRunner runner(Demo());
+    std::size_t last = 0, total = 0;
+    runner.Run(kTypical, {}, [&](std::size_t done, std::size_t all) {
+        last = std::max(last, done);
+        total = all;
+    });
+    EXPECT_EQ(last, 40u);
+    EXPECT_EQ(total, 40u);
+}
+
+} // namespace
