@@ -4,9 +4,9 @@
 #include "Formula.h"
 #include "HelpFiles.h"
 #include "HelpOpener.h"
+#include "Catalogues.h"
 #ifdef TICKSIEVE_HAVE_SENTENCES
 #include "ConditionSentence.h"
-#include "Catalogues.h"
 #endif
 
 #include <QDir>
@@ -325,6 +325,27 @@ private slots:
         // Each of the twelve comparisons has its example.
         for (int k = 0; k < 12; ++k)
             QVERIFY(shown.count(QStringLiteral("formula-cmp-%1").arg(k)));
+    }
+
+    // The indicator table names every indicator as the lists do and shows the AFL the program writes for it.
+    void indicatorTableShowsWhatTheProgramWrites()
+    {
+        const QString page = ReadText(ProgramDir + QStringLiteral("/help/indicators.html"));
+        const auto& catalogues = Catalogues::Instance();
+        for (int n = 0; n < catalogues.IndicatorCount(); ++n) {
+            const QRegularExpression row(
+                QStringLiteral("<tr id=\"ind-%1\"><td class=\"name\">(.*?)</td><td><code class=\"afl\">(.*?)</code>")
+                    .arg(n));
+            const auto m = row.match(page);
+            QVERIFY2(m.hasMatch(), qPrintable(QStringLiteral("indicator %1").arg(n)));
+            QCOMPARE(Unescape(m.captured(1)), QString::fromStdString(catalogues.indicator(n).Name));
+            // The operand as a condition "is greater than 0" writes it.
+            EditorChoices choices = WithValue(A(n, n == 14 ? "Close" : (catalogues.indicator(n).HasDetail ? "Simple" : "")));
+            const std::string code = Code({choices, 4, 0, 1, "0", 0, 0, "", ""});
+            QVERIFY(code.size() > 4);
+            QCOMPARE(Unescape(m.captured(2)) + QStringLiteral(" > 0"), QString::fromStdString(code));
+        }
+        QCOMPARE(page.count(QStringLiteral("<tr id=\"ind-")), catalogues.IndicatorCount());
     }
 
     void sentencesAreWhatTheGridShows()
