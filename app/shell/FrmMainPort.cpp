@@ -188,8 +188,10 @@ void FrmMainPort::SetClipboardText(const std::string& text)
 
 void FrmMainPort::ShowExclamation(const std::string& caption, const std::string& text)
 {
+    // A box can only belong to a top-level window: while docked it stands alone (application-modal).
+    const bool docked = window_.windowHandle() != nullptr && window_.windowHandle()->parent() != nullptr;
     QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::Ok, window_.isVisible() ? &window_ : nullptr);
+                    QMessageBox::Ok, window_.isVisible() && !docked ? &window_ : nullptr);
     box.setObjectName(QStringLiteral("ShellMessage"));
     box.exec();
 }
