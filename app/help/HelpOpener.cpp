@@ -33,11 +33,12 @@ HelpOpener::HelpOpener(QString programFolder)
 
 void HelpOpener::OpenContents(QWidget* owner) const
 {
-    const bool shown =
-        viewer_ ? viewer_(owner, InFolder(programFolder_, QString::fromLatin1(CompiledHelpFile)))
-                : OpenExistingFile(openUrl_, InFolder(programFolder_, QStringLiteral("%1/%2").arg(
-                                                                          QString::fromLatin1(HelpFolder),
-                                                                          QString::fromLatin1(HelpStartPage))));
+    // The compiled help where the system has its viewer and the file is there; else the HTML pages.
+    const QString compiled = InFolder(programFolder_, QString::fromLatin1(CompiledHelpFile));
+    const QString pages = InFolder(programFolder_, QStringLiteral("%1/%2").arg(QString::fromLatin1(HelpFolder),
+                                                                            QString::fromLatin1(HelpStartPage)));
+    const bool shown = viewer_ && QFileInfo(compiled).isFile() ? viewer_(owner, compiled)
+                                                                : OpenExistingFile(openUrl_, pages);
     if (shown)
         return;
     QWidget* target = owner ? owner : QApplication::focusWidget();
