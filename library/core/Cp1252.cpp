@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace ticksieve {
 namespace {
@@ -84,8 +85,26 @@ std::size_t NextCodePoint(std::string_view text, std::size_t pos, char32_t& cp)
 
 } // namespace
 
+bool IsAscii(std::string_view text)
+{
+    // Eight bytes at a time: any byte of 0x80 or more sets one of the high bits.
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080ull)
+            return false;
+    }
+    for (char c : text.substr(i))
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
 std::string DecodeCp1252(std::string_view bytes)
 {
+    if (IsAscii(bytes))
+        return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
     for (char c : bytes)
@@ -95,6 +114,8 @@ std::string DecodeCp1252(std::string_view bytes)
 
 std::optional<std::string> FirstUnrepresentable(std::string_view utf8)
 {
+    if (IsAscii(utf8))
+        return std::nullopt;
     for (std::size_t pos = 0; pos < utf8.size();) {
         char32_t cp = 0;
         const std::size_t length = NextCodePoint(utf8, pos, cp);
@@ -109,6 +130,8 @@ std::optional<std::string> FirstUnrepresentable(std::string_view utf8)
 
 std::optional<std::string> EncodeCp1252(std::string_view utf8)
 {
+    if (IsAscii(utf8))
+        return std::string(utf8);
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t pos = 0; pos < utf8.size();) {

@@ -9,6 +9,9 @@ namespace ticksieve {
 // The scan library holds single-byte Windows-1252 text on every system, so a
 // library moves between systems intact. Texts inside the program are UTF-8.
 
+// True when every byte is below 0x80: the same text in UTF-8 and in the code page.
+bool IsAscii(std::string_view text);
+
 // UTF-8 of the given Windows-1252 bytes. Every byte has a meaning: the five
 // bytes the code page leaves unassigned become the control characters of the
 // same number, as on Windows.

@@ -16,6 +16,7 @@ public:
     void Int32(std::int32_t value) { Unsigned(static_cast<std::uint32_t>(value), 4); }
     void Double(double value) { Unsigned(std::bit_cast<std::uint64_t>(value), 8); }
     void Bytes(std::string_view bytes) { bytes_.append(bytes); }
+    void Reserve(std::size_t size) { bytes_.reserve(size); }
 
     const std::string& Data() const { return bytes_; }
     std::string Take() { return std::move(bytes_); }
@@ -23,8 +24,10 @@ public:
 private:
     void Unsigned(std::uint64_t value, int count)
     {
+        char buffer[8];
         for (int i = 0; i < count; ++i)
-            bytes_ += static_cast<char>((value >> (8 * i)) & 0xFFu);
+            buffer[i] = static_cast<char>((value >> (8 * i)) & 0xFFu);
+        bytes_.append(buffer, static_cast<std::size_t>(count));
     }
 
     std::string bytes_;

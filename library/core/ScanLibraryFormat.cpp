@@ -41,24 +41,22 @@ public:
     ScanLibraryLists Read()
     {
         ScanLibraryLists library;
-        place_ = "the header";
         const std::int32_t scanCount = Int32("ScanCount");
         const std::int32_t folderCount = Int32("FolderCount");
         CheckCount(folderCount, kMinFolderBytes, "FolderCount");
         library.Folders.reserve(static_cast<std::size_t>(folderCount));
         for (std::int32_t i = 0; i < folderCount; ++i) {
-            place_ = "folder record " + std::to_string(i + 1);
+            folder_ = i + 1;
             FolderRecord folder;
             folder.FolderName = Text("FolderName");
             folder.FolderId = Int32("FolderId");
             library.Folders.push_back(std::move(folder));
         }
-        place_ = "the header";
+        folder_ = 0;
         CheckCount(scanCount, kMinScanBytes, "ScanCount", in_.Offset());
         library.Scans.reserve(static_cast<std::size_t>(scanCount));
         for (std::int32_t i = 0; i < scanCount; ++i) {
-            scanPlace_ = "scan record " + std::to_string(i + 1);
-            place_ = scanPlace_;
+            scan_ = i + 1;
             library.Scans.push_back(Scan());
         }
         return library;
@@ -92,9 +90,10 @@ private:
                    "the row list's element count", 8);
         scan.Conditions.reserve(static_cast<std::size_t>(rowCount));
         for (std::int32_t i = 0; i < rowCount; ++i) {
-            place_ = scanPlace_ + ", condition row " + std::to_string(i + 1);
+            row_ = i + 1;
             scan.Conditions.push_back(Row());
         }
+        row_ = 0;
         return scan;
     }
 
@@ -134,7 +133,14 @@ private:
 
     [[noreturn]] void Fail(const std::string& what, std::size_t back = 0, bool countTooLarge = false) const
     {
-        throw ReadFailure{{place_ + ": " + what, in_.Offset() - back, countTooLarge}};
+        std::string place = "the header";
+        if (folder_ > 0)
+            place = "folder record " + std::to_string(folder_);
+        if (scan_ > 0)
+            place = "scan record " + std::to_string(scan_);
+        if (row_ > 0)
+            place += ", condition row " + std::to_string(row_);
+        throw ReadFailure{{place + ": " + what, in_.Offset() - back, countTooLarge}};
     }
 
     [[noreturn]] void Truncated(const char* field, std::size_t needed) const
@@ -226,8 +232,10 @@ private:
 
     ByteReader in_;
     RowLayout layout_;
-    std::string place_;
-    std::string scanPlace_;
+    // Where the reader is, for the error message: record numbers from 1, 0 for none.
+    std::int32_t folder_ = 0;
+    std::int32_t scan_ = 0;
+    std::int32_t row_ = 0;
 };
 
 struct WriteFailure
@@ -240,10 +248,15 @@ class LibraryWriter
 public:
     std::string Write(const ScanLibraryLists& library)
     {
+        std::size_t rows = 0;
+        for (const ScanRecord& scan : library.Scans)
+            rows += scan.Conditions.size();
+        out_.Reserve(8 + library.Folders.size() * 32 + library.Scans.size() * 256 + rows * 320);
         out_.Int32(library.ScanCount());
         out_.Int32(library.FolderCount());
         for (const FolderRecord& folder : library.Folders) {
-            place_ = "The folder name \"" + folder.FolderName + "\"";
+            scanName_ = nullptr;
+            field_ = "The folder name";
             Text(folder.FolderName);
             out_.Int32(folder.FolderId);
         }
@@ -261,23 +274,23 @@ private:
         out_.Int16(scan.ScanRange);
         out_.Int32(scan.ScanRangeNumber);
         out_.Int16(scan.AnalysisType);
-        const std::string of = " of the scan \"" + scan.ScanName + "\"";
-        place_ = "The folder number" + of;
+        scanName_ = &scan.ScanName;
+        field_ = "The folder number";
         Text(scan.FolderId);
-        place_ = "The name" + of;
+        field_ = "The name";
         Text(scan.ScanName);
-        place_ = "The description" + of;
+        field_ = "The description";
         Text(scan.Description);
-        place_ = "The formula" + of;
+        field_ = "The formula";
         Text(scan.FormulaText);
-        place_ = "The condition expression" + of;
+        field_ = "The condition expression";
         Text(scan.ConditionExpression);
-        place_ = "The symbol filter" + of;
+        field_ = "The symbol filter";
         Text(scan.FilterExpression);
         out_.Int16(1);
         out_.Int32(static_cast<std::int32_t>(scan.Conditions.size()));
         out_.Int32(0);
-        place_ = "A condition" + of;
+        field_ = "A condition";
         for (const ConditionRow& row : scan.Conditions)
             Row(row);
     }
@@ -312,12 +325,17 @@ private:
 
     void Text(const std::string& utf8)
     {
+        if (IsAscii(utf8) && utf8.size() <= static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max())) {
+            out_.Int16(static_cast<std::int16_t>(utf8.size()));
+            out_.Bytes(utf8);
+            return;
+        }
         const std::optional<std::string> bytes = EncodeCp1252(utf8);
         if (!bytes)
-            throw WriteFailure{place_ + " holds the character \"" + FirstUnrepresentable(utf8).value_or("?") +
+            throw WriteFailure{Place(utf8) + " holds the character \"" + FirstUnrepresentable(utf8).value_or("?") +
                                "\", which the scan library cannot store (Western European characters only)."};
         if (bytes->size() > static_cast<std::size_t>(std::numeric_limits<std::int16_t>::max()))
-            throw WriteFailure{place_ + " is " + std::to_string(bytes->size()) +
+            throw WriteFailure{Place(utf8) + " is " + std::to_string(bytes->size()) +
                                " characters long; the scan library stores at most 32767."};
         out_.Int16(static_cast<std::int16_t>(bytes->size()));
         out_.Bytes(*bytes);
@@ -333,8 +351,14 @@ private:
         out_.Int32(*value);
     }
 
+    std::string Place(const std::string& text) const
+    {
+        return std::string(field_) + (scanName_ ? " of the scan \"" + *scanName_ + "\"" : " \"" + text + "\"");
+    }
+
     ByteWriter out_;
-    std::string place_;
+    const char* field_ = "";
+    const std::string* scanName_ = nullptr;   // null while the folders are written
 };
 
 } // namespace

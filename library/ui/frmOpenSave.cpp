@@ -23,7 +23,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <map>
+#include <unordered_map>
 
 namespace ticksieve {
 namespace {
@@ -62,6 +62,9 @@ frmOpenSave::frmOpenSave(ScanLibrary& library, ScreenHost& host, LibraryMessages
     : QDialog(parent), library_(library), host_(host), messages_(messages)
 {
     setObjectName("frmOpenSave");
+    pictures_ = {{ClosedFolder, style()->standardIcon(QStyle::SP_DirClosedIcon)},
+                 {OpenFolder, style()->standardIcon(QStyle::SP_DirOpenIcon)},
+                 {Document, style()->standardIcon(QStyle::SP_FileIcon)}};
     CreateControls();
     ConnectControls();
     Form_Load();
@@ -207,26 +210,30 @@ QTreeWidgetItem* frmOpenSave::FindNode(const QString& key) const
 void frmOpenSave::SetPicture(QTreeWidgetItem* node, Picture picture)
 {
     const QSignalBlocker blocker(TreeView1);
-    static const std::map<Picture, QStyle::StandardPixmap> kPixmaps = {
-        {ClosedFolder, QStyle::SP_DirClosedIcon}, {OpenFolder, QStyle::SP_DirOpenIcon}, {Document, QStyle::SP_FileIcon}};
-    node->setIcon(0, style()->standardIcon(kPixmaps.at(picture)));
+    node->setIcon(0, pictures_.at(picture));
     node->setData(0, PictureRole, static_cast<int>(picture));
+}
+
+// A node that is not yet in the tree when parent is null.
+QTreeWidgetItem* frmOpenSave::MakeNode(QTreeWidgetItem* parent, const QString& key, const QString& text,
+                                       Picture picture)
+{
+    auto* node = new QTreeWidgetItem;
+    node->setText(0, text);
+    node->setData(0, KeyRole, key);
+    node->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    node->setIcon(0, pictures_.at(picture));
+    node->setData(0, PictureRole, static_cast<int>(picture));
+    if (parent)
+        parent->addChild(node);
+    return node;
 }
 
 QTreeWidgetItem* frmOpenSave::AddNode(QTreeWidgetItem* parent, const QString& key, const QString& text,
                                       Picture picture)
 {
     const QSignalBlocker blocker(TreeView1);
-    auto* node = new QTreeWidgetItem;
-    node->setText(0, text);
-    node->setData(0, KeyRole, key);
-    node->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    if (parent)
-        parent->addChild(node);
-    else
-        TreeView1->addTopLevelItem(node);
-    SetPicture(node, picture);
-    return node;
+    return MakeNode(parent, key, text, picture);
 }
 
 void frmOpenSave::Form_Load()
@@ -237,22 +244,28 @@ void frmOpenSave::Form_Load()
     renaming_ = nullptr;
 
     const LibraryOutcome loaded = library_.Load();
-    root_ = AddNode(nullptr, "R", "Scans and Explorations", ClosedFolder);
-    std::map<std::string, QTreeWidgetItem*> folders;
+    // The whole tree is built apart and handed to the view at once.
+    QTreeWidgetItem* root = MakeNode(nullptr, "R", "Scans and Explorations", ClosedFolder);
+    std::unordered_map<std::string, QTreeWidgetItem*> folders;
     for (const FolderRecord& folder : library_.Lists().Folders) {
-        const std::string id = std::to_string(folder.FolderId);
+        std::string id = std::to_string(folder.FolderId);
         if (folders.count(id))
             continue;   // a second folder with the same key cannot be shown
-        folders[id] = AddNode(root_, "X" + QString::fromStdString(id), QString::fromStdString(folder.FolderName),
-                              ClosedFolder);
+        folders.emplace(id, MakeNode(root, "X" + QString::fromStdString(id), QString::fromStdString(folder.FolderName),
+                                     ClosedFolder));
     }
     const auto& scans = library_.Lists().Scans;
     for (std::size_t i = 0; i < scans.size(); ++i) {
         const auto folder = folders.find(scans[i].FolderId);
         if (folder == folders.end())
             continue;   // its folder does not exist
-        AddNode(folder->second, "Z" + QString::number(i + 1), QString::fromStdString(scans[i].ScanName), Document);
+        MakeNode(folder->second, "Z" + QString::number(i + 1), QString::fromStdString(scans[i].ScanName), Document);
     }
+    {
+        const QSignalBlocker blocker(TreeView1);
+        TreeView1->addTopLevelItem(root);
+    }
+    root_ = root;
     root_->setExpanded(true);
     if (!loaded.Ok)
         messages_.Critical("Scan library", QString::fromStdString(loaded.Error));

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QIcon>
 #include <QString>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 
 class QAction;
@@ -87,6 +89,7 @@ private:
     static bool IsFolder(const QTreeWidgetItem* node);
     static bool IsScan(const QTreeWidgetItem* node);
     static std::int32_t KeyNumber(const QTreeWidgetItem* node);
+    QTreeWidgetItem* MakeNode(QTreeWidgetItem* parent, const QString& key, const QString& text, Picture picture);
     QTreeWidgetItem* AddNode(QTreeWidgetItem* parent, const QString& key, const QString& text, Picture picture);
     void SetPicture(QTreeWidgetItem* node, Picture picture);
     void ShowDescription(const QString& text);
@@ -103,6 +106,7 @@ private:
     ScanLibrary& library_;
     ScreenHost& host_;
     LibraryMessages& messages_;
+    std::map<Picture, QIcon> pictures_;
     QString openSaveMode_ = "OPEN";
     QTreeWidgetItem* root_ = nullptr;
     QTreeWidgetItem* selectedNode_ = nullptr;
