@@ -116,61 +116,69 @@ QWidget* frmPreferences::BuildPanel(const PreferenceTab& tab)
     const int columns = tab.Groups.size() > 4 ? 3 : 2;
     int index = 0;
     for (const auto& group : tab.Groups) {
-        auto* box = new QGroupBox(ToQt(group.Caption));
-        auto* fields = new QGridLayout(box);
-        fields->setColumnStretch(3, 1);
-        const QString caption = ToQt(group.Caption);
-        if (group.ColumnHeadings.empty()) {
-            int line = 0;
-            for (const auto& row : group.Rows)
-                for (const auto& field : row.Fields) {
-                    auto* label = new QLabel(ToQt(field.Label));
-                    QWidget* editor = BuildField(field);
-                    editor->setToolTip(FieldToolTip(caption, field, group, row));
-                    label->setBuddy(editor);
-                    fields->addWidget(label, line, 0);
-                    fields->addWidget(editor, line, 1);
-                    if (!field.Unit.empty())
-                        fields->addWidget(new QLabel(ToQt(field.Unit)), line, 2);
-                    ++line;
-                }
-        } else {
-            for (std::size_t c = 0; c < group.ColumnHeadings.size(); ++c)
-                fields->addWidget(new QLabel(ToQt(group.ColumnHeadings[c])), 0, static_cast<int>(c) + 1);
-            int line = 1;
-            for (const auto& row : group.Rows) {
-                auto* label = new QLabel(ToQt(row.Caption));
-                if (!row.ToolTip.empty())
-                    label->setToolTip(ToQt(row.ToolTip));
-                fields->addWidget(label, line, 0);
-                int column = 1;
-                for (const auto& field : row.Fields) {
-                    QWidget* editor = BuildField(field);
-                    editor->setToolTip(FieldToolTip(caption, field, group, row));
-                    if (column == 1)
-                        label->setBuddy(editor);
-                    fields->addWidget(editor, line, column++);
-                }
-                ++line;
-            }
-        }
-        // The indicator's name as the lists show it, for groups whose caption abbreviates it.
-        QStringList names;
-        for (const auto& row : group.Rows)
-            if (!row.Fields.empty()) {
-                const QString name = ToQt(Catalogues::Instance().indicator(row.Fields.front().Id.Indicator).Name);
-                if (!names.contains(name))
-                    names << name;
-            }
-        box->setToolTip(names.join(QStringLiteral(", ")));
-        fields->setRowStretch(fields->rowCount(), 1);
-        grid->addWidget(box, index / columns, index % columns);
+        grid->addWidget(BuildGroup(group), index / columns, index % columns);
         ++index;
     }
     for (int c = 0; c < columns; ++c)
         grid->setColumnStretch(c, 1);
     grid->setRowStretch(grid->rowCount(), 1);
     return panel;
+}
+
+// A group lays out label, field and unit per line; a table group has one line per indicator under the headings.
+QGroupBox* frmPreferences::BuildGroup(const PreferenceGroup& group)
+{
+    const QString caption = ToQt(group.Caption);
+    auto* box = new QGroupBox(caption);
+    auto* fields = new QGridLayout(box);
+    int line = 0;
+    if (!group.ColumnHeadings.empty()) {
+        for (std::size_t c = 0; c < group.ColumnHeadings.size(); ++c)
+            fields->addWidget(new QLabel(ToQt(group.ColumnHeadings[c])), line, static_cast<int>(c) + 1);
+        ++line;
+    }
+    for (const auto& row : group.Rows) {
+        if (group.ColumnHeadings.empty()) {
+            for (const auto& field : row.Fields) {
+                auto* label = new QLabel(ToQt(field.Label));
+                QWidget* editor = BuildField(field);
+                editor->setToolTip(FieldToolTip(caption, field, group, row));
+                label->setBuddy(editor);
+                fields->addWidget(label, line, 0);
+                fields->addWidget(editor, line, 1);
+                if (!field.Unit.empty())
+                    fields->addWidget(new QLabel(ToQt(field.Unit)), line, 2);
+                ++line;
+            }
+            continue;
+        }
+        auto* label = new QLabel(ToQt(row.Caption));
+        if (!row.ToolTip.empty())
+            label->setToolTip(ToQt(row.ToolTip));
+        fields->addWidget(label, line, 0);
+        int column = 1;
+        for (const auto& field : row.Fields) {
+            QWidget* editor = BuildField(field);
+            editor->setToolTip(FieldToolTip(caption, field, group, row));
+            if (column == 1)
+                label->setBuddy(editor);
+            fields->addWidget(editor, line, column++);
+        }
+        ++line;
+    }
+    fields->setColumnStretch(4, 1);
+    fields->setRowStretch(line, 1);
+
+    // The indicators' names as the lists show them, for captions that abbreviate them.
+    QStringList names;
+    for (const auto& row : group.Rows)
+        for (const auto& field : row.Fields) {
+            const QString name = ToQt(Catalogues::Instance().indicator(field.Id.Indicator).Name);
+            if (!names.contains(name))
+                names << name;
+        }
+    box->setToolTip(names.join(QStringLiteral(", ")));
+    return box;
 }
 
 QWidget* frmPreferences::BuildField(const PreferenceField& field)

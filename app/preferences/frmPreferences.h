@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QHash>
 
+class QGroupBox;
 class QPushButton;
 class QTabWidget;
 class QWidget;
@@ -35,6 +36,7 @@ protected:
 private:
     void Form_Load();
     QWidget* BuildPanel(const PreferenceTab& tab);
+    QGroupBox* BuildGroup(const PreferenceGroup& group);
     QWidget* BuildField(const PreferenceField& field);
     void LoadFields();
     void SaveFields();
