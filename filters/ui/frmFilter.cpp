@@ -230,12 +230,6 @@ std::string frmFilter::DatabaseFolder() const
     return std::string(text.begin(), text.end());
 }
 
-void frmFilter::Load(const std::string& databaseFolder)
-{
-    folder_ = PathFromUtf8(databaseFolder);
-    Form_Load();
-}
-
 void frmFilter::SaveData()
 {
     const std::string expression = store_.Save(folder_, TreeList());

@@ -51,8 +51,6 @@ public:
 
     // Reads the database folder's list into the tree and sets the filter expression.
     void Form_Load();
-    // The same for another database folder (the start-up reading, once the folder is known).
-    void Load(const std::string& databaseFolder);
     // Writes the tree into the database folder's list, sets the filter expression, rebuilds the formula.
     void SaveData();
     // Hides the window and throws its tree away (Cancel, and the main window closing).
