@@ -28,7 +28,6 @@ std::int32_t BrokerErrorCodeFor(const QString& name)
         QDBusError::errorString(QDBusError::ServiceUnknown),
         QDBusError::errorString(QDBusError::Disconnected),
         QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"),
-        QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"),
     };
     return gone.contains(name) ? kBrokerUnstable : kBrokerCallFailed;
 }

@@ -64,9 +64,8 @@ AnalysisWindow::AnalysisWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     formula_ = new QPlainTextEdit(this);
     formula_->setObjectName(QStringLiteral("analysisFormula"));
     formula_->setReadOnly(true);
-    formula_->setMaximumHeight(180);
     layout->addWidget(settingsLabel_);
-    layout->addWidget(formula_);
+    layout->addWidget(formula_, 1);
     resize(760, 560);
 }
 
@@ -80,8 +79,10 @@ void AnalysisWindow::Show(const AnalysisSettings& settings, QWidget* result)
     formula_->setPlainText(settings.FormulaText);
     delete result_;
     result_ = result;
+    // With a result list the formula takes a few lines, the list the rest.
+    formula_->setMaximumHeight(result != nullptr ? 180 : QWIDGETSIZE_MAX);
     if (result != nullptr)
-        layout()->addWidget(result);
+        static_cast<QVBoxLayout*>(layout())->addWidget(result, 1);
     show();
     raise();
 }

@@ -62,18 +62,14 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "broker-standin: no session bus is running.\n");
         return 1;
     }
-    HostAnalysis analysis;
-    HostWindow window(settings, CreateQuotesBackend(), analysis);
-    HostApplication application(window, parser.value(version));
-
-    // The well-known name makes the host single-instance on the desktop.
-    if (!bus.registerService(QString::fromLatin1(brokerbus::kService))) {
+    // The bus name makes the host single-instance on the desktop.
+    if (bus.interface()->isServiceRegistered(QString::fromLatin1(brokerbus::kService))) {
         std::fprintf(stderr, "broker-standin: another host is already running on this desktop.\n");
         return 3;
     }
-    const auto exportAll = QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties;
-    bus.registerObject(QString::fromLatin1(brokerbus::kApplicationPath), &application, exportAll);
-    bus.registerObject(QString::fromLatin1(brokerbus::kAnalysisPath), &analysis, exportAll);
+    HostAnalysis analysis;
+    HostWindow window(settings, CreateQuotesBackend(), analysis);
+    HostApplication application(window, parser.value(version));
 
     // The first start opens the demo database beside the host's program folder.
     QString folder = parser.value(database);
@@ -84,7 +80,16 @@ int main(int argc, char* argv[])
         folder = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("Data"));
         createDemo = true;
     }
-    window.show();
     window.OpenDatabase(folder, createDemo);
+    window.show();
+
+    // Published only once the database is open, so that no caller waits on a busy host.
+    const auto exportAll = QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties;
+    bus.registerObject(QString::fromLatin1(brokerbus::kApplicationPath), &application, exportAll);
+    bus.registerObject(QString::fromLatin1(brokerbus::kAnalysisPath), &analysis, exportAll);
+    if (!bus.registerService(QString::fromLatin1(brokerbus::kService))) {
+        std::fprintf(stderr, "broker-standin: another host is already running on this desktop.\n");
+        return 3;
+    }
     return app.exec();
 }
