@@ -39,6 +39,26 @@ private:
     bool wasEnabled_;
 };
 
+// Keeps the document from laying itself out until the scope ends: a page size
+// of 0 x 0 makes the layout skip every change, and putting the old size back
+// lays the whole document out once. Without it, replacing the text and then
+// colouring it would each lay out the whole formula.
+class LayoutSuspended
+{
+public:
+    explicit LayoutSuspended(QTextDocument* document) : document_(document), pageSize_(document->pageSize())
+    {
+        document_->setPageSize(QSizeF(0, 0));
+    }
+    ~LayoutSuspended() { document_->setPageSize(pageSize_); }
+    LayoutSuspended(const LayoutSuspended&) = delete;
+    LayoutSuspended& operator=(const LayoutSuspended&) = delete;
+
+private:
+    QTextDocument* document_;
+    QSizeF pageSize_;
+};
+
 void Colour(QTextEdit* box)
 {
     QTextDocument* document = box->document();
@@ -75,12 +95,14 @@ void Colour(QTextEdit* box)
 void ApplyHighlight(QTextEdit* box)
 {
     const DrawingSuspended suspended(box);
+    const LayoutSuspended layout(box->document());
     Colour(box);
 }
 
 void SetFormulaText(QTextEdit* box, const QString& text)
 {
     const DrawingSuspended suspended(box);
+    const LayoutSuspended layout(box->document());
     box->setPlainText(text);
     Colour(box);
 }

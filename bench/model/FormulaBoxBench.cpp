@@ -4,6 +4,7 @@
 
 #include "FormulaBox.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QTextEdit>
 
@@ -19,7 +20,8 @@ QString ScreenFormula()
         FormulaText(JoinConditions(bench::Screen(200)), "(MarketID(1) == 1)", 2, AnalysisType::Exploration));
 }
 
-// The colours applied to text already in the box.
+// The colours applied to text already in the shown box. The box lays out the
+// first part of the document at once and the rest in later idle steps.
 void BM_ApplyHighlight(benchmark::State& state)
 {
     QTextEdit box;
@@ -32,6 +34,31 @@ void BM_ApplyHighlight(benchmark::State& state)
     state.counters["characters"] = static_cast<double>(box.document()->characterCount());
 }
 BENCHMARK(BM_ApplyHighlight)->Unit(benchmark::kMillisecond);
+
+// The same with the whole document laid out before the clock stops.
+void BM_ApplyHighlightFullLayout(benchmark::State& state)
+{
+    QTextEdit box;
+    box.resize(800, 300);
+    box.show();
+    box.setPlainText(ScreenFormula());
+    QApplication::processEvents();
+    for (auto _ : state) {
+        ApplyHighlight(&box);
+        benchmark::DoNotOptimize(box.document()->documentLayout()->documentSize());
+    }
+}
+BENCHMARK(BM_ApplyHighlightFullLayout)->Unit(benchmark::kMillisecond);
+
+// The same on a box that is not shown: the format changes without any layout.
+void BM_ApplyHighlightUnshownBox(benchmark::State& state)
+{
+    QTextEdit box;
+    box.setPlainText(ScreenFormula());
+    for (auto _ : state)
+        ApplyHighlight(&box);
+}
+BENCHMARK(BM_ApplyHighlightUnshownBox)->Unit(benchmark::kMillisecond);
 
 // A new formula put into the box and coloured, then drawn.
 void BM_SetFormulaTextAndDraw(benchmark::State& state)

@@ -105,8 +105,10 @@ void FormulaBoxTest::colouringIsOneUndoStepAndDrawingComesBack()
 {
     QTextEdit box;
     box.setPlainText(kExploration);
+    const QSizeF pageSize = box.document()->pageSize();
     ApplyHighlight(&box);
     QVERIFY(box.updatesEnabled());
+    QCOMPARE(box.document()->pageSize(), pageSize);
     QCOMPARE(LookAt(&box, 0).bold, true);
     QCOMPARE(LookAt(&box, 9).colour, QColor(0, 0, 255));
     // A single undo takes back the whole colouring, first run and last run alike.
