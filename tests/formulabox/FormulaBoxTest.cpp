@@ -1,6 +1,8 @@
 #include "FormulaBox.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -40,6 +42,7 @@ private slots:
     void lineEndsBecomeSingleSeparators();
     void newTextStartsFromTheDefaultLook();
     void colouringIsOneUndoStepAndDrawingComesBack();
+    void shownBoxIsLaidOutAgain();
 };
 
 void FormulaBoxTest::coloursTheFormula_data()
@@ -116,6 +119,18 @@ void FormulaBoxTest::colouringIsOneUndoStepAndDrawingComesBack()
     QCOMPARE(LookAt(&box, 0).bold, false);
     QCOMPARE(LookAt(&box, 9).colour, QColor(0, 0, 0));
     QCOMPARE(box.toPlainText(), QStringLiteral("Filter = MA( Close, 5 ) > 20;\nAddColumn( Close, \"Close  \" );"));
+}
+
+void FormulaBoxTest::shownBoxIsLaidOutAgain()
+{
+    QTextEdit box;
+    box.resize(400, 200);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    SetFormulaText(&box, kExploration);
+    QVERIFY(box.document()->documentLayout()->documentSize().height() > 0);
+    QVERIFY(box.document()->lastBlock().layout()->lineCount() > 0);
+    QCOMPARE(LookAt(&box, 0).bold, true);
 }
 
 QTEST_MAIN(FormulaBoxTest)
