@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string_view>
 
 namespace ticksieve {
@@ -68,7 +69,7 @@ public:
             const std::u16string_view text = kKeywords[w].Text;
             canStart_[Fold(text[0])] = true;
             if (text.size() == 1)
-                single_[text[0]].push_back(static_cast<std::uint8_t>(w));
+                single_[Fold(text[0])].push_back(static_cast<std::uint8_t>(w));
             else
                 ++counts[Pair(text[0], text[1])];
         }
@@ -87,7 +88,7 @@ public:
     // Precondition: the characters are folded and below 128.
     bool CanStart(char16_t first) const { return canStart_[first]; }
     const std::vector<std::uint8_t>& Single(char16_t first) const { return single_[first]; }
-    std::basic_string_view<std::uint8_t> Starting(char16_t first, char16_t second) const
+    std::span<const std::uint8_t> Starting(char16_t first, char16_t second) const
     {
         const std::size_t p = Pair(first, second);
         return {pairWords_.data() + pairStart_[p], static_cast<std::size_t>(pairStart_[p + 1] - pairStart_[p])};
