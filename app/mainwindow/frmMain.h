@@ -190,7 +190,7 @@ public slots:
     void mContents_Click();
     void mReadme_Click();
     void mAbout_Click();
-    void txtForumlae_MouseDown(const QPoint& pos);
+    void txtForumlae_MouseDown(const QPoint& globalPos); // right button
 
 public:
     // Controls, by their names.

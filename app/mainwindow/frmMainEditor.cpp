@@ -19,7 +19,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSignalBlocker>
+#include <QTextEdit>
 
 namespace ticksieve {
 
@@ -217,11 +219,18 @@ void frmMain::ConnectEditorHandlers()
 }
 
 // Focus-in names the control in CurrentControl; leaving a number box shows what
-// was stored; the bar boxes take digits and Backspace only.
+// was stored; the bar boxes take digits and Backspace only; a right press on the
+// formula box opens the Edit menu.
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (event->type() == QEvent::FocusIn && widget && editorControls_.contains(widget->objectName().toStdString())) {
+    if (event->type() == QEvent::MouseButtonPress && watched == txtForumlae->viewport()) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            txtForumlae_MouseDown(mouse->globalPosition().toPoint());
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusIn && widget && editorControls_.contains(widget->objectName().toStdString())) {
         currentControl_ = widget->objectName().toStdString();
     } else if (event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();

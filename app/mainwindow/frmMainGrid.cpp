@@ -81,7 +81,8 @@ QWidget* frmMain::CreateGridPanel()
     txtForumlae->setAcceptRichText(false);
     txtForumlae->setLineWrapMode(QTextEdit::NoWrap);
     txtForumlae->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    txtForumlae->setContextMenuPolicy(Qt::CustomContextMenu);
+    txtForumlae->setContextMenuPolicy(Qt::PreventContextMenu); // a right press shows the Edit menu instead
+    txtForumlae->viewport()->installEventFilter(this);
     txtForumlae->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     column->addWidget(NewCaption("Formula", txtForumlae, panel));
     column->addWidget(txtForumlae, 2);
@@ -102,7 +103,6 @@ void frmMain::ConnectGridHandlers()
     connect(mRemoveLeftBracket, &QAction::triggered, this, &frmMain::mRemoveLeftBracket_Click);
     connect(mAddRightBracket, &QAction::triggered, this, &frmMain::mAddRightBracket_Click);
     connect(mRemoveRightBracket, &QAction::triggered, this, &frmMain::mRemoveRightBracket_Click);
-    connect(txtForumlae, &QTextEdit::customContextMenuRequested, this, &frmMain::txtForumlae_MouseDown);
 }
 
 void frmMain::btnAnd_Click()
@@ -388,9 +388,9 @@ void frmMain::RebuildFormulaWhenNothingStored()
     UpdateFormula();
 }
 
-void frmMain::txtForumlae_MouseDown(const QPoint& pos)
+void frmMain::txtForumlae_MouseDown(const QPoint& globalPos)
 {
-    mEdit->popup(txtForumlae->viewport()->mapToGlobal(pos));
+    mEdit->popup(globalPos);
 }
 
 } // namespace ticksieve
