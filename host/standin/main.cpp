@@ -74,12 +74,13 @@ int main(int argc, char* argv[])
     // The first start opens the demo database beside the host's program folder.
     QString folder = parser.value(database);
     bool createDemo = parser.isSet(demo);
+    const QString defaultFolder = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("Data"));
     if (folder.isEmpty())
         folder = window.RememberedDatabase();
-    if (folder.isEmpty()) {
-        folder = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("Data"));
+    if (folder.isEmpty())
+        folder = defaultFolder;
+    if (QDir(folder) == QDir(defaultFolder))
         createDemo = true;
-    }
     window.OpenDatabase(folder, createDemo);
     window.show();
 

@@ -1,0 +1,153 @@
+// The host with the formula engine: a quotes database per folder, analyses run over it.
+#include "QuotesBackend.h"
+
+#include "engine/AnalysisRunner.h"
+#include "engine/DemoDatabase.h"
+#include "engine/QuotesDatabase.h"
+
+#if defined(TICKSIEVE_HOST_HAS_RESULTS)
+#include "results/ImportDialog.h"
+#include "results/ResultTable.h"
+#endif
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace ticksieve::standin {
+namespace {
+
+// Rows shown without the result widgets; the rest are counted, not listed.
+constexpr std::size_t kMaxPlainRows = 5000;
+
+QWidget* ErrorList(const engine::AnalysisResult& result)
+{
+    QStringList lines;
+    for (const auto& error : result.Errors)
+        lines << QString::fromStdString(error.Text());
+    auto* label = new QLabel(QStringLiteral("The formula has errors:\n") + lines.join(QLatin1Char('\n')));
+    label->setObjectName(QStringLiteral("analysisErrors"));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+#if !defined(TICKSIEVE_HOST_HAS_RESULTS)
+QWidget* PlainTable(const engine::AnalysisResult& result)
+{
+    auto* table = new QTableWidget;
+    table->setObjectName(QStringLiteral("analysisResult"));
+    QStringList headers{QStringLiteral("Ticker"), QStringLiteral("Date/Time")};
+    for (const auto& column : result.Columns)
+        headers << QString::fromStdString(column.Title);
+    if (!result.Signals.empty())
+        headers << QStringLiteral("Trade");
+    const std::size_t rows = std::min(result.Rows.size(), kMaxPlainRows);
+    table->setColumnCount(static_cast<int>(headers.size()));
+    table->setHorizontalHeaderLabels(headers);
+    table->setRowCount(static_cast<int>(rows));
+    for (std::size_t r = 0; r < rows; ++r) {
+        const int row = static_cast<int>(r);
+        table->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(result.Ticker(r))));
+        table->setItem(row, 1,
+                       new QTableWidgetItem(QString::fromStdString(engine::FormatDate(result.Rows[r].BarDate))));
+        for (std::size_t c = 0; c < result.Columns.size(); ++c)
+            table->setItem(row, static_cast<int>(c) + 2,
+                           new QTableWidgetItem(QString::fromStdString(
+                               engine::FormatValue(result.Value(r, c), result.Columns[c].Decimals))));
+        if (!result.Signals.empty())
+            table->setItem(row, static_cast<int>(result.Columns.size()) + 2,
+                           new QTableWidgetItem(QString::fromStdString(result.Signals[r])));
+    }
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->horizontalHeader()->setStretchLastSection(true);
+    if (result.Rows.size() <= rows)
+        return table;
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(table, 1);
+    layout->addWidget(new QLabel(QStringLiteral("%1 rows; the first %2 are listed.").arg(result.Rows.size()).arg(rows)));
+    return box;
+}
+#endif
+
+class EngineBackend : public QuotesBackend
+{
+public:
+    QString Open(const std::filesystem::path& folder, bool createDemo) override
+    {
+        try {
+            std::error_code ignored;
+            std::filesystem::create_directories(folder, ignored);
+            if (createDemo && !engine::QuotesDatabase::Exists(folder))
+                engine::CreateDemoDatabase(folder);
+            auto db = engine::QuotesDatabase::Open(folder);
+            db_ = std::move(db);
+            return {};
+        } catch (const std::exception& e) {
+            return QString::fromStdString(e.what());
+        }
+    }
+
+    QString Summary() override
+    {
+        if (!db_)
+            return QStringLiteral("No database.");
+        const auto snapshot = db_->Snapshot();
+        QString text = QStringLiteral("%1 symbols").arg(snapshot->Symbols.size());
+        const std::string label = db_->Label();
+        if (!label.empty())
+            text += QStringLiteral(" - ") + QString::fromStdString(label);
+        return text;
+    }
+
+    std::optional<std::vector<std::string>> CategoryNames(int category) override
+    {
+        if (!db_ || category < 0 || category > 4)
+            return std::nullopt;
+        return db_->CategoryNames(static_cast<engine::CategoryKind>(category));
+    }
+
+    QWidget* RunAnalysis(QWidget* parent, const AnalysisSettings& settings) override
+    {
+        if (!db_)
+            return nullptr;
+        const auto snapshot = db_->Snapshot();
+        engine::AnalysisRequest request;
+        request.Mode = settings.Scan ? engine::AnalysisMode::Scan : engine::AnalysisMode::Explore;
+        request.ApplyTo = settings.ApplyTo;
+        // The host has no chart open: its current symbol is the first one.
+        if (!snapshot->Symbols.empty())
+            request.CurrentSymbol = snapshot->Symbols.front().Ticker;
+        request.RangeMode = settings.RangeMode;
+        request.RangeN = settings.RangeN;
+        const engine::AnalysisRunner runner(snapshot);
+        const std::string text = settings.FormulaText.toStdString();
+#if defined(TICKSIEVE_HOST_HAS_RESULTS)
+        engine::AnalysisResult result = results::RunAnalysisWithProgress(parent, runner, text, request);
+        if (!result.Ok())
+            return ErrorList(result);
+        auto* table = new results::ResultTable;
+        table->setObjectName(QStringLiteral("analysisResult"));
+        table->SetResult(std::move(result));
+        return table;
+#else
+        (void)parent;
+        const engine::AnalysisResult result = runner.Run(text, request);
+        return result.Ok() ? PlainTable(result) : ErrorList(result);
+#endif
+    }
+
+private:
+    std::unique_ptr<engine::QuotesDatabase> db_;
+};
+
+} // namespace
+
+std::unique_ptr<QuotesBackend> CreateQuotesBackend()
+{
+    return std::make_unique<EngineBackend>();
+}
+
+} // namespace ticksieve::standin
