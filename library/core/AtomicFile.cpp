@@ -8,6 +8,7 @@
 
 #if defined(_WIN32)
 #include <io.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -99,10 +100,16 @@ FileWriteOutcome ReplaceFileAtomically(const std::filesystem::path& target, std:
     }
     device.reset();
 
+#if defined(_WIN32)
+    if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return fail("The temporary file could not replace the old file (system error " +
+                    std::to_string(GetLastError()) + ").");
+#else
     std::error_code error;
     std::filesystem::rename(temporary, target, error);
     if (error)
         return fail("The temporary file could not replace the old file: " + error.message() + ".");
+#endif
     SyncFolder(folder.empty() ? std::filesystem::path(".") : folder);
     return {true, {}};
 }

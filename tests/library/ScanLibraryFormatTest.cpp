@@ -230,9 +230,11 @@ TEST(ScanLibraryFormat, OlderRowsReadOnlyWithTheOlderLayout)
     const ConditionRow a = test::RsiRow();
     const std::string older = ScanHeader(1, 1, 1, 0) + test::RowBytes(a, false).data;
     EXPECT_FALSE(ParseScanLibrary(older, RowLayout::Current));
-    const auto read = ParseScanLibrary(older, RowLayout::Older);
-    ASSERT_TRUE(read) << read.Error.Message();
-    EXPECT_EQ(read.Library->Scans.at(0).Conditions.at(0), a);
+    for (const std::string& stale : {std::string(), std::string("\x01\x02")}) {
+        const auto read = ParseScanLibrary(older + stale, RowLayout::Older);
+        ASSERT_TRUE(read) << read.Error.Message();
+        EXPECT_EQ(read.Library->Scans.at(0).Conditions.at(0), a);
+    }
 }
 
 TEST(ScanLibraryFormat, TextTheCodePageCannotHoldIsRefusedNamingTheField)
