@@ -121,6 +121,7 @@ AnalysisResult AnalysisRunner::Run(std::string_view formulaText, const AnalysisR
 
     const auto work = [&](unsigned worker) {
         Evaluator evaluator(program, data);
+        std::vector<std::uint32_t> passing;
         WorkerOutput& out = outputs[worker];
         while (!stop.load(std::memory_order_relaxed)) {
             if (cancel && cancel->load(std::memory_order_relaxed)) {
@@ -163,23 +164,46 @@ AnalysisResult AnalysisRunner::Run(std::string_view formulaText, const AnalysisR
                     if (v.What == Value::Kind::Text) {
                         return;
                     }
-                    const auto& columns = evaluator.Columns();
-                    for (std::size_t i = from; i < n; ++i) {
-                        const double x = v.At(i);
-                        if (!(x == x && x != 0)) {
-                            continue;
-                        }
-                        out.Rows.push_back({static_cast<std::uint32_t>(job), q.Dates[i]});
-                        if (explore) {
-                            for (std::size_t c = 0; c < columnCount; ++c) {
-                                out.Values.push_back(c < columns.size() && columns[c].What != Value::Kind::Text
-                                                         ? columns[c].At(i)
-                                                         : std::nan(""));
+                    passing.clear();
+                    if (v.IsArray()) {
+                        for (std::size_t i = from; i < n; ++i) {
+                            const double x = v.Data[i];
+                            if (x == x && x != 0) {
+                                passing.push_back(static_cast<std::uint32_t>(i));
                             }
-                        } else {
-                            out.Values.push_back(q.Close[i]);
-                            out.Sell.push_back(sell ? 1 : 0);
                         }
+                    } else if (v.Number == v.Number && v.Number != 0) {
+                        for (std::size_t i = from; i < n; ++i) {
+                            passing.push_back(static_cast<std::uint32_t>(i));
+                        }
+                    }
+                    if (passing.empty()) {
+                        return;
+                    }
+                    const std::size_t base = out.Rows.size();
+                    for (std::uint32_t i : passing) {
+                        out.Rows.push_back({static_cast<std::uint32_t>(job), q.Dates[i]});
+                    }
+                    const std::size_t stride = explore ? columnCount : 1;
+                    out.Values.resize((base + passing.size()) * stride);
+                    double* values = out.Values.data() + base * stride;
+                    const auto fill = [&](std::size_t c, const Value* column) {
+                        for (std::size_t k = 0; k < passing.size(); ++k) {
+                            values[k * stride + c] = column && column->What != Value::Kind::Text
+                                                         ? column->At(passing[k])
+                                                         : std::nan("");
+                        }
+                    };
+                    if (explore) {
+                        const auto& columns = evaluator.Columns();
+                        for (std::size_t c = 0; c < columnCount; ++c) {
+                            fill(c, c < columns.size() ? &columns[c] : nullptr);
+                        }
+                    } else {
+                        for (std::size_t k = 0; k < passing.size(); ++k) {
+                            values[k] = q.Close[passing[k]];
+                        }
+                        out.Sell.insert(out.Sell.end(), passing.size(), sell ? 1 : 0);
                     }
                 };
                 if (explore) {
@@ -190,6 +214,13 @@ AnalysisResult AnalysisRunner::Run(std::string_view formulaText, const AnalysisR
                 }
             }
             span.Count = out.Rows.size() - span.First;
+            if (span.First == 0 && span.Count > 0) {
+                // Size the output from the first symbol so that it does not grow by repeated copying.
+                const std::size_t share = symbols.size() / threads + 1;
+                const std::size_t estimate = span.Count * share + span.Count * share / 4;
+                out.Rows.reserve(estimate);
+                out.Values.reserve(estimate * (explore ? columnCount : 1));
+            }
             spans[job] = span;
             const std::size_t finished = done.fetch_add(1) + 1;
             if (progress) {
@@ -224,6 +255,12 @@ AnalysisResult AnalysisRunner::Run(std::string_view formulaText, const AnalysisR
     std::size_t total = 0;
     for (const auto& o : outputs) {
         total += o.Rows.size();
+    }
+    if (threads == 1 && explore) {
+        // One worker processed the symbols in order: its output is already the result.
+        result.Rows = std::move(outputs[0].Rows);
+        result.Values = std::move(outputs[0].Values);
+        return result;
     }
     result.Rows.reserve(total);
     result.Values.reserve(total * columnCount);

@@ -41,7 +41,9 @@ struct Evaluator::Pool
         } else {
             buffer = std::make_unique<std::vector<double>>();
         }
-        buffer->resize(Size);
+        if (buffer->size() < Size) {
+            buffer->resize(Size); // buffers only grow, so a run touches fresh memory once per worker
+        }
         return std::shared_ptr<std::vector<double>>(buffer.release(), [this](std::vector<double>* b) {
             Free.emplace_back(b);
         });
@@ -83,10 +85,7 @@ void Evaluator::Run(std::size_t symbol)
     symbol_ = symbol;
     quotes_ = &data_.Quotes[symbol];
     n_ = quotes_->Size();
-    if (pool_->Size != n_) {
-        pool_->Free.clear();
-        pool_->Size = n_;
-    }
+    pool_->Size = n_;
     for (const Statement& s : program_.Statements) {
         Value v = Evaluate(*s.Expression);
         if (s.Target >= 0) {
@@ -159,7 +158,7 @@ const double* Evaluator::ArrayOf(const Value& v, const Node& at, Value& keep)
         Fail(at, "a text cannot be used where numbers are expected");
     }
     keep = NewArray();
-    std::fill(keep.Owner->begin(), keep.Owner->end(), v.Number);
+    std::fill_n(keep.Owner->data(), n_, v.Number);
     return keep.Data;
 }
 

@@ -13,6 +13,32 @@ constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
 
 inline bool IsNull(double x) { return x != x; }
 
+// y[i] = a y[i-1] + b[i] for i in [0, n), y[-1] = y0; b and y may be the same array. Four bars per step: the
+// serial dependency (one multiply and one add) then spans four bars, so the loop runs at the speed of its
+// independent arithmetic instead of its latency. Rounding differs from the plain loop by a few ulps.
+double LinearRecurrence(const double* b, std::size_t n, double a, double y0, double* y)
+{
+    const double a2 = a * a, a3 = a2 * a, a4 = a2 * a2;
+    double last = y0;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const double b0 = b[i], b1 = b[i + 1], b2 = b[i + 2], b3 = b[i + 3];
+        const double c1 = a * b0 + b1;
+        const double c2 = a * c1 + b2;
+        const double c3 = a * c2 + b3;
+        y[i] = a * last + b0;
+        y[i + 1] = a2 * last + c1;
+        y[i + 2] = a3 * last + c2;
+        last = a4 * last + c3;
+        y[i + 3] = last;
+    }
+    for (; i < n; ++i) {
+        last = a * last + b[i];
+        y[i] = last;
+    }
+    return last;
+}
+
 // Wilder's smoothing of in[from..] seeded with the mean of the first p defined values; Null before the seed.
 // Inner Nulls keep the running value and give Null on their own bar.
 void WilderFrom(const double* in, std::size_t n, std::size_t from, int p, double* out)
@@ -38,6 +64,13 @@ void WilderFrom(const double* in, std::size_t n, std::size_t from, int p, double
     double w = sum / p;
     out[i - 1] = w;
     const double k = 1.0 / p;
+    if (!HasNullAfter(in, n, i)) {
+        for (std::size_t j = i; j < n; ++j) {
+            out[j] = k * in[j];
+        }
+        LinearRecurrence(out + i, n - i, 1 - k, w, out + i);
+        return;
+    }
     for (; i < n; ++i) {
         if (IsNull(in[i])) {
             out[i] = kNull;
@@ -67,6 +100,13 @@ void EmaFrom(const double* in, std::size_t n, std::size_t from, int p, double al
     }
     double e = sum / p;
     out[i - 1] = e;
+    if (!HasNullAfter(in, n, i)) {
+        for (std::size_t j = i; j < n; ++j) {
+            out[j] = alpha * in[j];
+        }
+        LinearRecurrence(out + i, n - i, 1 - alpha, e, out + i);
+        return;
+    }
     for (; i < n; ++i) {
         const double x = in[i];
         if (IsNull(x)) {
@@ -110,12 +150,17 @@ template <typename Better> void Extreme(const double* in, std::size_t n, int p, 
         return;
     }
     if (!HasNullAfter(in, n, f) && p <= 16) {
-        for (std::size_t i = f + up - 1; i < n; ++i) {
-            double m = in[i];
-            for (std::size_t k = 1; k < up; ++k) {
-                m = better(in[i - k], m) ? in[i - k] : m;
+        // One streaming pass per window position: each pass vectorises.
+        const std::size_t start = f + up - 1;
+        if (start >= n) {
+            return;
+        }
+        std::copy(in + start, in + n, out + start);
+        for (std::size_t k = 1; k < up; ++k) {
+            const double* shifted = in - k;
+            for (std::size_t i = start; i < n; ++i) {
+                out[i] = better(shifted[i], out[i]) ? shifted[i] : out[i];
             }
-            out[i] = m;
         }
         return;
     }
@@ -415,6 +460,26 @@ void RsiA(const double* in, std::size_t n, int p, double* out)
     const std::size_t f = FirstDefined(in, n);
     FillNull(out, std::min(n, f + static_cast<std::size_t>(p)));
     const double keep = (p - 1.0) / p, k = 1.0 / p;
+    if (f + 1 < n && !HasNullAfter(in, n, f)) {
+        // Gains and losses as arrays, both smoothings as linear recurrences, then one dividing pass.
+        const std::size_t m = n - f - 1;
+        static thread_local std::vector<double> down;
+        down.resize(std::max(down.size(), m));
+        double* up = out + f + 1;
+        for (std::size_t j = 0; j < m; ++j) {
+            const double d = in[f + 1 + j] - in[f + j];
+            up[j] = k * std::max(d, 0.0);
+            down[j] = k * std::max(-d, 0.0);
+        }
+        LinearRecurrence(up, m, keep, 0.0, up);
+        LinearRecurrence(down.data(), m, keep, 0.0, down.data());
+        for (std::size_t j = 0; j < m; ++j) {
+            const double total = up[j] + down[j];
+            up[j] = total > 0 ? 100.0 * up[j] / total : kNull;
+        }
+        FillNull(out, std::min(n, f + static_cast<std::size_t>(p)));
+        return;
+    }
     double up = 0, down = 0;
     double prev = f < n ? in[f] : 0;
     for (std::size_t i = f + 1; i < n; ++i) {
