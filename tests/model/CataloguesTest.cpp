@@ -14,6 +14,14 @@ namespace {
 // Names each parameterised case after its row.
 constexpr auto CaseName = [](const auto& row) { return std::string(row.param.name); };
 
+// A failing case shows its row name instead of its bytes.
+template <typename Case>
+    requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::vector<std::string> Texts(const std::vector<ListItem>& items)
 {
     std::vector<std::string> texts;

@@ -15,6 +15,14 @@ namespace {
 // Names each parameterised case after its row.
 constexpr auto CaseName = [](const auto& row) { return std::string(row.param.name); };
 
+// A failing case shows its row name instead of its bytes.
+template <typename Case>
+    requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 // One operand as the editor shows it.
 struct Operand
 {

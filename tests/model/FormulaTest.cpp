@@ -8,6 +8,14 @@ namespace {
 
 constexpr auto CaseName = [](const auto& row) { return std::string(row.param.name); };
 
+// A failing case shows its row name instead of its bytes.
+template <typename Case>
+    requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 ConditionRow Row(std::string connector, std::string left, std::string right, std::int16_t leftBrackets = 0,
                  std::int16_t rightBrackets = 0)
 {

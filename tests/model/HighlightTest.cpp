@@ -21,6 +21,14 @@ namespace {
 
 constexpr auto CaseName = [](const auto& row) { return std::string(row.param.name); };
 
+// A failing case shows its row name instead of its bytes.
+template <typename Case>
+    requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 std::u16string U16(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
 
 constexpr Rgb kBlack{0, 0, 0};
