@@ -247,6 +247,22 @@ private slots:
         QCOMPARE(window->txtVal1->text(), QString("100"));
         ClickLine(*window, 2);
         QCOMPARE(window->GridMode(), std::string("ADD"));
+        QVERIFY(window->MSFlexGrid1->hasFocus());
+    }
+
+    // Moving the current line with the keyboard is a click without a mouse press.
+    void arrowKeysSelectLinesLikeAClick()
+    {
+        QVERIFY(Build({kRsi, "AND", kObv}));
+        ClickLine(*window, 0);
+        QTest::keyClick(window->MSFlexGrid1, Qt::Key_Down);
+        QCOMPARE(window->MSFlexGrid1->CurrentLine(), 1);
+        QCOMPARE(window->SelectedRow(), std::optional<int>(1));
+        QCOMPARE(window->GridMode(), std::string("EDIT"));
+        QCOMPARE(window->cboIA1->currentText(), QString("OBV"));
+        QTest::keyClick(window->MSFlexGrid1, Qt::Key_Down);
+        QCOMPARE(window->GridMode(), std::string("ADD"));
+        QCOMPARE(Line(*window, 1), "AND " + kObvSentence);
     }
 
     // A stored row with modifiers and a second indicator comes back whole.
