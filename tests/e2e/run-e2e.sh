@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # End-to-end test of TickSieve with the stand-in host on a virtual display and a private
 # session bus, with or without a window manager.
-#   run-e2e.sh nowm|wm <broker-standin> <ticksieve> <in-process test> [screenshot file]
+#   run-e2e.sh nowm|wm <broker-standin> <ticksieve> <in-process test> <window-system test> [screenshot file]
 # Exit 77 (skipped) when a tool it needs is missing.
 set -uo pipefail
-mode=$1 host=$2 program=$3 inprocess=$4 screenshot=${5:-}
+mode=$1 host=$2 program=$3 inprocess=$4 windowing=$5 screenshot=${6:-}
 
 if [[ -z "${E2E_INNER:-}" ]]; then
     for tool in dbus-run-session xvfb-run xwininfo xdotool xprop; do
@@ -55,6 +55,9 @@ if [[ $mode == wm ]]; then
     openbox --sm-disable >/dev/null 2>&1 &
     wait_for 5000 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
 fi
+
+echo "== the window system ($mode)"
+"$windowing" || fail "the window-system test failed"
 
 echo "== the program: docking, database switch, host closing ($mode)"
 start_host "$work/db1"
