@@ -123,10 +123,18 @@ void frmMain::BCE()
         const DrawingPause pause(this);
         list_.GridCount = UsedLineCount(MSFlexGrid1->LineTexts());
         if (list_.GridMode == "ADD") {
-            if (list_.GridCount <= 1)
+            if (list_.GridCount <= 1) {
                 MSFlexGrid1->SetLineText(0, sentence);
-            else
+            } else {
+                // Editing the first line empties the connector; a later line written
+                // after that keeps its own connector instead of joining with nothing.
+                const auto last = static_cast<std::size_t>(list_.GridCount - 1);
+                if (list_.GridOperator.empty())
+                    list_.GridOperator = last < list_.Rows.size() && !list_.Rows[last].Connector.empty()
+                                             ? list_.Rows[last].Connector
+                                             : std::string("AND");
                 MSFlexGrid1->SetLineText(list_.GridCount - 1, list_.GridOperator + " " + sentence);
+            }
             list_.GridCount = UsedLineCount(MSFlexGrid1->LineTexts());
         } else if (list_.GridMode == "EDIT" && list_.SelectedRow) {
             const int line = *list_.SelectedRow;

@@ -250,6 +250,22 @@ private slots:
         QVERIFY(window->MSFlexGrid1->hasFocus());
     }
 
+    // After the first line was edited, adding again writes the last line with a
+    // connector, never as a condition that joins with nothing.
+    void addingAfterEditingTheFirstLineKeepsAConnector()
+    {
+        QVERIFY(Build({kRsi, "AND", kObv, "OR", kAdx}));
+        ClickLine(*window, 0);
+        QCOMPARE(window->GridOperator(), std::string());
+        ClickLine(*window, 6);
+        QCOMPARE(window->GridMode(), std::string("ADD"));
+        QVERIFY(Edit(*window, "txtVal1=25"));
+        QCOMPARE(Line(*window, 0), kRsiSentence);
+        QCOMPARE(Line(*window, 2), QString("OR The RSI has been greater than 25 within the last 5 bars"));
+        QCOMPARE(Rows().at(2).Connector, std::string("OR"));
+        QVERIFY(Expression().endsWith("\r\nOR Ref( HHV( RSIa( Close, 14 ), 5 ), 0 ) > 25"));
+    }
+
     // Moving the current line with the keyboard is a click without a mouse press.
     void arrowKeysSelectLinesLikeAClick()
     {
