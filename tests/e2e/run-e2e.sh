@@ -56,6 +56,13 @@ if [[ $mode == wm ]]; then
     wait_for 5000 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
 fi
 
+echo "== the \"U\" job takes TickSieve off the host's Tools menu"
+for tool in "Editor=/bin/true" "TickSieve=$program" "Charts=/bin/false"; do "$host" --register-tool "$tool"; done
+"$program" U || fail "\"U\" ended with an error"
+tools=$(sed -n '/^\[SOFTWARE\\TJP\\Broker\\Custom Tools\]/,/^\[/p' "$work/config/ticksieve/registry.ini")
+grep -q '^Count=dword:2$' <<<"$tools" && grep -q '^1Name=text:Charts$' <<<"$tools" && grep -q '^0Name=text:Editor$' <<<"$tools" \
+    && echo "Tools menu: TickSieve removed, Charts moved up" || fail "the Tools list after \"U\": $tools"
+
 echo "== the window system ($mode)"
 "$windowing" || fail "the window-system test failed"
 
