@@ -36,10 +36,10 @@ struct ScreenState
     std::int32_t ScanRange = 0;       // 0 all bars, 1 last n bars, 2 last n days
     std::int32_t ScanRangeNumber = 1; // n of the range
 
-    std::string FormulaText;          // the formula box's text
-    std::string FilterExpression;     // the symbol-filter term
-    std::string ConditionExpression;  // the joined AFL of the rows
-    std::string ScanName;             // name of the open scan, empty for an unsaved screen
+    std::string FormulaText;         // the formula box's text
+    std::string FilterExpression;    // the symbol-filter term
+    std::string ConditionExpression; // the joined AFL of the rows
+    std::string ScanName;            // name of the open scan, empty for an unsaved screen
 
     bool operator==(const ScreenState&) const = default;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ScanLibrary.h"
-#include "ScanRecords.h"
 #include "ScanLibraryFormat.h"
+#include "ScanRecords.h"
 
 #include <filesystem>
 #include <fstream>

@@ -5,7 +5,9 @@
 #include "frmOpenSave.h"
 
 #include <QApplication>
+
 #include <benchmark/benchmark.h>
+#include <memory>
 
 namespace ticksieve {
 namespace {
@@ -28,16 +30,21 @@ public:
     bool AskYesNo(const QString&, const QString&) override { return false; }
 };
 
-// What the user waits for when the open/save window loads: reading the library and building the tree.
+// What the user waits for when the open/save window loads for the first time: reading the
+// library and building the tree. Closing the window is not timed.
 void BM_LoadOpenSaveWindowWithLargeLibrary(benchmark::State& state)
 {
     const auto folder = bench::WriteLargeLibrary();
-    ScanLibrary library(folder);
     NoHost host;
     NoMessages messages;
     for (auto _ : state) {
-        frmOpenSave window(library, host, messages);
-        benchmark::DoNotOptimize(window.TreeView1);
+        auto library = std::make_unique<ScanLibrary>(folder);
+        auto window = std::make_unique<frmOpenSave>(*library, host, messages);
+        benchmark::DoNotOptimize(window->TreeView1);
+        state.PauseTiming();
+        window.reset();
+        library.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_LoadOpenSaveWindowWithLargeLibrary)

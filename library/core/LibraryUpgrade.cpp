@@ -73,8 +73,8 @@ int RunLibraryUpgradeJob(const std::filesystem::path& programFolder, const Upgra
     const std::string time = environment.TimeOfDay ? environment.TimeOfDay() : CurrentTimeOfDay();
     const std::filesystem::path backup = programFolder / ("SIEVE." + time);
     if (!std::filesystem::copy_file(library, backup, std::filesystem::copy_options::none, error)) {
-        log << "The scan library was not converted: the backup copy " << backup.string()
-            << " could not be made (" << error.message() << ").\n";
+        log << "The scan library was not converted: the backup copy " << backup.string() << " could not be made ("
+            << error.message() << ").\n";
         return 1;
     }
 

@@ -31,9 +31,9 @@ ConversionOutcome ConvertScanLibrary(const std::filesystem::path& libraryPath, c
 
 struct UpgradeEnvironment
 {
-    std::function<std::string()> TimeOfDay;  // "hhmmss"; the local time when empty
-    DeviceOpener Opener;                     // the real file system when empty
-    std::ostream* Log = nullptr;             // failures are described here; standard error when null
+    std::function<std::string()> TimeOfDay; // "hhmmss"; the local time when empty
+    DeviceOpener Opener;                    // the real file system when empty
+    std::ostream* Log = nullptr;            // failures are described here; standard error when null
 };
 
 // The "I" job: backs the library up as "SIEVE.hhmmss" (never over an existing

@@ -73,8 +73,7 @@ private:
         offset_ += count;
         return true;
     }
-    template <typename T>
-    bool Signed(T& value, std::size_t count)
+    template <typename T> bool Signed(T& value, std::size_t count)
     {
         std::uint64_t raw = 0;
         if (!Unsigned(raw, count))

@@ -18,15 +18,15 @@ inline constexpr const char* kScanLibraryTemporaryName = "~tmpsf";
 struct LibraryOutcome
 {
     bool Ok = true;
-    std::string Error;   // a sentence or two for a message box
+    std::string Error; // a sentence or two for a message box
 };
 
 struct SaveNewFileOutcome
 {
-    bool Saved = false;          // false when the user declined to overwrite or the write failed
+    bool Saved = false; // false when the user declined to overwrite or the write failed
     std::int32_t RecordNumber = 0;
-    bool Replaced = false;       // an existing scan of the same name was overwritten
-    std::string Error;           // empty when nothing went wrong
+    bool Replaced = false; // an existing scan of the same name was overwritten
+    std::string Error;     // empty when nothing went wrong
 };
 
 enum class InPlaceResult { NothingToSave, NeedsName, Saved, Failed };

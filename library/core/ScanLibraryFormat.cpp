@@ -158,7 +158,8 @@ private:
             Fail(std::string(field) + " is negative (" + std::to_string(count) + ")", back);
         const std::uint64_t needed = static_cast<std::uint64_t>(count) * minBytes;
         if (needed > kMaxLibraryBytes)
-            Fail(std::string(field) + " claims " + std::to_string(count) + " records; no scan library can hold that many",
+            Fail(std::string(field) + " claims " + std::to_string(count) +
+                     " records; no scan library can hold that many",
                  back, true);
         if (needed > in_.Remaining())
             Fail(std::string("the file ends inside the ") + std::to_string(count) + " records that " + field +
@@ -358,7 +359,7 @@ private:
 
     ByteWriter out_;
     const char* field_ = "";
-    const std::string* scanName_ = nullptr;   // null while the folders are written
+    const std::string* scanName_ = nullptr; // null while the folders are written
 };
 
 } // namespace

@@ -15,9 +15,9 @@ enum class RowLayout { Current, Older };
 
 struct LibraryReadError
 {
-    std::string What;             // what was wrong, naming the record and field
-    std::uint64_t Offset = 0;     // byte position in the file where it was found
-    bool CountTooLarge = false;   // a count claims more records than any library could hold
+    std::string What;           // what was wrong, naming the record and field
+    std::uint64_t Offset = 0;   // byte position in the file where it was found
+    bool CountTooLarge = false; // a count claims more records than any library could hold
 
     // "<What> (at byte <Offset>)"
     std::string Message() const;
@@ -38,7 +38,7 @@ LibraryReadResult ParseScanLibrary(std::string_view bytes, RowLayout layout = Ro
 struct LibraryBytesResult
 {
     std::optional<std::string> Bytes;
-    std::string Error;   // names the text that the single-byte code page cannot hold
+    std::string Error; // names the text that the single-byte code page cannot hold
 };
 
 // The library in the current layout. Fails only when a text holds a character

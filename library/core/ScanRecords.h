@@ -20,13 +20,13 @@ struct FolderRecord
 // One saved scan or exploration, in file order.
 struct ScanRecord
 {
-    std::int32_t RecordNumber = 0;   // position (from 1) when last saved as a new or overwritten scan
+    std::int32_t RecordNumber = 0; // position (from 1) when last saved as a new or overwritten scan
     std::int32_t ConditionCount = 0;
     std::int16_t ApplyTo = 0;
     std::int16_t ScanRange = 0;
     std::int32_t ScanRangeNumber = 0;
     std::int16_t AnalysisType = 0;
-    std::string FolderId;            // the owning folder's FolderId in decimal
+    std::string FolderId; // the owning folder's FolderId in decimal
     std::string ScanName;
     std::string Description;
     std::string FormulaText;

@@ -46,8 +46,7 @@ private:
 };
 
 // Connects a main window's OpenRequested, SaveRequested and SaveAsRequested signals to the commands.
-template <class MainWindow>
-void ConnectLibraryCommands(MainWindow* window, LibraryCommands* commands)
+template <class MainWindow> void ConnectLibraryCommands(MainWindow* window, LibraryCommands* commands)
 {
     QObject::connect(window, &MainWindow::OpenRequested, commands, &LibraryCommands::Open);
     QObject::connect(window, &MainWindow::SaveRequested, commands, &LibraryCommands::Save);

@@ -10,8 +10,7 @@ namespace ticksieve {
 
 // Lets the scan library work on a main window that offers CurrentScreen(),
 // LoadScreen(const ScreenState&), Conditions() and a ScanName setter.
-template <class MainWindow>
-class MainWindowScreenHost : public ScreenHost
+template <class MainWindow> class MainWindowScreenHost : public ScreenHost
 {
 public:
     explicit MainWindowScreenHost(MainWindow& window) : window_(window) {}

@@ -142,9 +142,8 @@ void frmOpenSave::ConnectControls()
     connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { TreeView1_NodeClick(node); });
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem* node) { TreeView1_DblClick(node); });
-    connect(TreeView1, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* node) {
-        TreeView1_AfterLabelEdit(node);
-    });
+    connect(TreeView1, &QTreeWidget::itemChanged, this,
+            [this](QTreeWidgetItem* node) { TreeView1_AfterLabelEdit(node); });
     connect(TreeView1, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) {
         if (IsFolder(node) || node == root_)
             SetPicture(node, OpenFolder);
@@ -229,8 +228,7 @@ QTreeWidgetItem* frmOpenSave::MakeNode(QTreeWidgetItem* parent, const QString& k
     return node;
 }
 
-QTreeWidgetItem* frmOpenSave::AddNode(QTreeWidgetItem* parent, const QString& key, const QString& text,
-                                      Picture picture)
+QTreeWidgetItem* frmOpenSave::AddNode(QTreeWidgetItem* parent, const QString& key, const QString& text, Picture picture)
 {
     const QSignalBlocker blocker(TreeView1);
     return MakeNode(parent, key, text, picture);
@@ -250,7 +248,7 @@ void frmOpenSave::Form_Load()
     for (const FolderRecord& folder : library_.Lists().Folders) {
         std::string id = std::to_string(folder.FolderId);
         if (folders.count(id))
-            continue;   // a second folder with the same key cannot be shown
+            continue; // a second folder with the same key cannot be shown
         folders.emplace(id, MakeNode(root, "X" + QString::fromStdString(id), QString::fromStdString(folder.FolderName),
                                      ClosedFolder));
     }
@@ -258,7 +256,7 @@ void frmOpenSave::Form_Load()
     for (std::size_t i = 0; i < scans.size(); ++i) {
         const auto folder = folders.find(scans[i].FolderId);
         if (folder == folders.end())
-            continue;   // its folder does not exist
+            continue; // its folder does not exist
         MakeNode(folder->second, "Z" + QString::number(i + 1), QString::fromStdString(scans[i].ScanName), Document);
     }
     {
@@ -301,7 +299,7 @@ bool frmOpenSave::eventFilter(QObject* watched, QEvent* event)
         const auto* mouse = static_cast<QMouseEvent*>(event);
         TreeView1_MouseDown(mouse->button(), mouse->position().toPoint());
         if (mouse->button() != Qt::LeftButton)
-            return true;   // the menu is open; the tree's own handling would only move the selection again
+            return true; // the menu is open; the tree's own handling would only move the selection again
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -362,8 +360,8 @@ void frmOpenSave::TreeView1_AfterLabelEdit(QTreeWidgetItem* node)
     const std::int32_t id = KeyNumber(node);
     const auto record = std::find_if(library_.Lists().Folders.begin(), library_.Lists().Folders.end(),
                                      [id](const FolderRecord& folder) { return folder.FolderId == id; });
-    const QString stored = record != library_.Lists().Folders.end() ? QString::fromStdString(record->FolderName)
-                                                                     : node->text(0);
+    const QString stored =
+        record != library_.Lists().Folders.end() ? QString::fromStdString(record->FolderName) : node->text(0);
     const QString text = node->text(0);
     const auto restore = [&] {
         const QSignalBlocker blocker(TreeView1);

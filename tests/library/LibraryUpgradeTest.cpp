@@ -46,7 +46,7 @@ TEST_F(UpgradeJob, ConvertsOlderRowsAndKeepsTheBackup)
 {
     ConditionRow a = test::RsiRow();
     ConditionRow b = test::CrossRow();
-    b.LeftBrackets = 0;   // the older layout has no bracket counts
+    b.LeftBrackets = 0; // the older layout has no bracket counts
     b.RightBrackets = 0;
     a.ScanNumber = 1;
     const std::string older = Library({a, b}, true);

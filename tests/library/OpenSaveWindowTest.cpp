@@ -49,8 +49,14 @@ public:
     std::vector<Message> shown;
     bool answer = true;
 
-    void Information(const QString& title, const QString& text) override { shown.push_back({"information", title, text}); }
-    void Exclamation(const QString& title, const QString& text) override { shown.push_back({"exclamation", title, text}); }
+    void Information(const QString& title, const QString& text) override
+    {
+        shown.push_back({"information", title, text});
+    }
+    void Exclamation(const QString& title, const QString& text) override
+    {
+        shown.push_back({"exclamation", title, text});
+    }
     void Critical(const QString& title, const QString& text) override { shown.push_back({"critical", title, text}); }
     bool AskYesNo(const QString& title, const QString& text) override
     {
@@ -378,7 +384,7 @@ private slots:
         QVERIFY(editor);
         editor->selectAll();
         QTest::keyClicks(editor, "2005");
-        QTest::keyClick(editor, Qt::Key_Return);   // the editor commits from the event loop
+        QTest::keyClick(editor, Qt::Key_Return); // the editor commits from the event loop
         QTRY_COMPARE(messages.Last(), QString("Valid folder name error: You must enter a valid folder name."));
         QCOMPARE(w->FindNode("X5")->text(0), QString("New Folder 2"));
         QTRY_VERIFY(editorOf("X5") && editorOf("X5") != editor);

@@ -34,7 +34,7 @@ Fixture FolderAndScan()
     scan.ScanRangeNumber = 5;
     scan.AnalysisType = 1;
     scan.FolderId = "7";
-    scan.ScanName = "Caf\xC3\xA9 \xE2\x82\xAC";   // "Café €" in UTF-8
+    scan.ScanName = "Caf\xC3\xA9 \xE2\x82\xAC"; // "Café €" in UTF-8
     scan.Description = "";
     scan.FormulaText = "Buy = RSI() > 70;";
     scan.ConditionExpression = "RSI() > 70";
@@ -93,7 +93,7 @@ TEST(ScanLibraryFormat, HandBuiltFolderAndScanReadsFieldByFieldAndWritesBackByte
 
 TEST(ScanLibraryFormat, TaggedValuesOfOtherNumericTypesAndEmptyTextsRead)
 {
-    ConditionRow r;   // all texts empty, all tagged values empty
+    ConditionRow r; // all texts empty, all tagged values empty
     Bytes row = test::RowBytes(r);
     // Field 1 as an int16 (type 2) and field 5 as a whole double (type 5) instead of an empty value.
     Bytes custom;
@@ -205,9 +205,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DamageCase{"NegativeScanCount", Bytes{}.i32(-1).i32(0).data, "ScanCount is negative", 0, false},
         DamageCase{"NegativeFolderCount", Bytes{}.i32(0).i32(-3).data, "FolderCount is negative", 4, false},
-        DamageCase{"HugeFolderCount", Bytes{}.i32(0).i32(0x7FFFFFFF).txt("A").i32(1).data, "no scan library can hold", 4, true},
-        DamageCase{"HugeScanCount", Bytes{}.i32(200000000).i32(0).data + std::string(100, '\0'), "no scan library can hold", 0,
-                   true},
+        DamageCase{"HugeFolderCount", Bytes{}.i32(0).i32(0x7FFFFFFF).txt("A").i32(1).data, "no scan library can hold",
+                   4, true},
+        DamageCase{"HugeScanCount", Bytes{}.i32(200000000).i32(0).data + std::string(100, '\0'),
+                   "no scan library can hold", 0, true},
         DamageCase{"NegativeTextLength", Bytes{}.i32(0).i32(1).i16(-2).data + std::string(8, 'a'),
                    "FolderName has a negative length", 8, false},
         DamageCase{"TextLongerThanTheFile", Bytes{}.i32(0).i32(1).i16(300).raw("Explorations").i32(1).data,
@@ -242,7 +243,7 @@ TEST(ScanLibraryFormat, TextTheCodePageCannotHoldIsRefusedNamingTheField)
     ScanLibraryLists lists = DefaultScanLibrary();
     ScanRecord scan;
     scan.ScanName = "Arrows";
-    scan.Description = "Up \xE2\x86\x91";   // an upwards arrow
+    scan.Description = "Up \xE2\x86\x91"; // an upwards arrow
     lists.Scans.push_back(scan);
     const auto written = SerializeScanLibrary(lists);
     EXPECT_FALSE(written.Bytes);
@@ -272,18 +273,18 @@ TEST_P(CodePage, EncodesOrRefuses)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows1252, CodePage,
-    testing::Values(CodePageCase{"Ascii", "Breakout (2)", "Breakout (2)"},
-                    CodePageCase{"LatinOne", "Caf\xC3\xA9 \xC3\xBF", "Caf\xE9 \xFF"},
-                    CodePageCase{"EuroAndQuotes", "\xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D", "\x80 \x93x\x94"},
-                    CodePageCase{"UnassignedByteKeepsItsNumber", "\xC2\x81", "\x81"},
-                    CodePageCase{"Arrow", "\xE2\x86\x91", std::nullopt},
-                    CodePageCase{"Cyrillic", "\xD0\x96", std::nullopt},
-                    CodePageCase{"CodePointNotInTheHighBlock", "\xC2\x80", std::nullopt},
-                    CodePageCase{"InvalidUtf8", "a\xFF", std::nullopt},
-                    CodePageCase{"TruncatedUtf8", "a\xE2\x82", std::nullopt}),
-    [](const testing::TestParamInfo<CodePageCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Windows1252, CodePage,
+                         testing::Values(CodePageCase{"Ascii", "Breakout (2)", "Breakout (2)"},
+                                         CodePageCase{"LatinOne", "Caf\xC3\xA9 \xC3\xBF", "Caf\xE9 \xFF"},
+                                         CodePageCase{"EuroAndQuotes", "\xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D",
+                                                      "\x80 \x93x\x94"},
+                                         CodePageCase{"UnassignedByteKeepsItsNumber", "\xC2\x81", "\x81"},
+                                         CodePageCase{"Arrow", "\xE2\x86\x91", std::nullopt},
+                                         CodePageCase{"Cyrillic", "\xD0\x96", std::nullopt},
+                                         CodePageCase{"CodePointNotInTheHighBlock", "\xC2\x80", std::nullopt},
+                                         CodePageCase{"InvalidUtf8", "a\xFF", std::nullopt},
+                                         CodePageCase{"TruncatedUtf8", "a\xE2\x82", std::nullopt}),
+                         [](const testing::TestParamInfo<CodePageCase>& p) { return p.param.name; });
 
 struct NameCase
 {
@@ -301,14 +302,15 @@ TEST_P(FileNames, FollowTheNameRules)
     EXPECT_EQ(IsValidFileName(GetParam().text), GetParam().valid);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ScanAndFolderNames, FileNames,
-    testing::Values(NameCase{"Plain", "Breakout", true}, NameCase{"NumberInBrackets", "Breakout (2)", true},
-                    NameCase{"AllPunctuation", "a !#$%&'()-/_{}~@", true}, NameCase{"Empty", "", false},
-                    NameCase{"LeadingDigit", "2005", false}, NameCase{"Dot", "Break.out", false},
-                    NameCase{"Comma", "Break,out", false}, NameCase{"Accent", "Caf\xC3\xA9", false},
-                    NameCase{"Backslash", "a\\b", false}),
-    [](const testing::TestParamInfo<NameCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(ScanAndFolderNames, FileNames,
+                         testing::Values(NameCase{"Plain", "Breakout", true},
+                                         NameCase{"NumberInBrackets", "Breakout (2)", true},
+                                         NameCase{"AllPunctuation", "a !#$%&'()-/_{}~@", true},
+                                         NameCase{"Empty", "", false}, NameCase{"LeadingDigit", "2005", false},
+                                         NameCase{"Dot", "Break.out", false}, NameCase{"Comma", "Break,out", false},
+                                         NameCase{"Accent", "Caf\xC3\xA9", false},
+                                         NameCase{"Backslash", "a\\b", false}),
+                         [](const testing::TestParamInfo<NameCase>& p) { return p.param.name; });
 
 } // namespace
 } // namespace ticksieve

@@ -88,8 +88,8 @@ TEST_F(ScanLibraryFile, SaveNewFileIntoBuySignalsAppendsTheRecord)
     ASSERT_TRUE(outcome.Saved) << outcome.Error;
     EXPECT_EQ(outcome.RecordNumber, 1);
     EXPECT_EQ(asked, 0);
-    const std::string expected = Bytes{}.i32(1).i32(3).raw(DefaultFolders()).data +
-                                 TwoRowRecord(1, "2", "Breakout", "Caf\xE9 rule").data;
+    const std::string expected =
+        Bytes{}.i32(1).i32(3).raw(DefaultFolders()).data + TwoRowRecord(1, "2", "Breakout", "Caf\xE9 rule").data;
     EXPECT_EQ(folder.Read("SIEVES"), expected);
 }
 
@@ -131,10 +131,10 @@ TEST_F(ScanLibraryFile, SaveInPlaceRewritesTheRecordAndKeepsTheCounts)
     const std::string before = folder.Read("SIEVES");
 
     ScreenState screen = *library.LoadRecord(2);
-    ConditionRow added = test::RsiRow();   // a row stored after opening has no scan number
+    ConditionRow added = test::RsiRow(); // a row stored after opening has no scan number
     screen.Rows.push_back(added);
     screen.GridLines.push_back(added.Sentence);
-    screen.GridLines.push_back("AND ");   // waiting connector line, not saved
+    screen.GridLines.push_back("AND "); // waiting connector line, not saved
     screen.FormulaText = "changed";
     const auto outcome = library.SaveInPlace(screen);
     ASSERT_EQ(outcome.Result, InPlaceResult::Saved) << outcome.Error;
@@ -164,7 +164,7 @@ TEST_F(ScanLibraryFile, SaveInPlaceWithoutARecordAsksForAName)
     EXPECT_EQ(library.SaveInPlace(connectorOnly).Result, InPlaceResult::NothingToSave);
     EXPECT_EQ(library.SaveInPlace(TwoRowScreen()).Result, InPlaceResult::NeedsName);
     ScreenState stale = TwoRowScreen();
-    stale.Rows[0].ScanNumber = 9;   // no such record
+    stale.Rows[0].ScanNumber = 9; // no such record
     EXPECT_EQ(library.SaveInPlace(stale).Result, InPlaceResult::NeedsName);
     stale.Rows[0].ScanNumber = 0;
     EXPECT_EQ(library.SaveInPlace(stale).Result, InPlaceResult::NeedsName);
@@ -187,7 +187,7 @@ TEST_F(ScanLibraryFile, OpeningPutsBackEverythingAndTiesTheRowsToTheCurrentPosit
     ScreenState expected = TwoRowScreen();
     expected.ScanName = "Moves up";
     for (ConditionRow& row : expected.Rows)
-        row.ScanNumber = 1;   // stored as 2, but the record is now the first
+        row.ScanNumber = 1; // stored as 2, but the record is now the first
     EXPECT_EQ(*screen, expected);
     EXPECT_FALSE(reopened.LoadRecord(2));
 }
@@ -201,8 +201,7 @@ TEST_F(ScanLibraryFile, DeletingTheOnlyScanLeavesTheFoldersOnly)
     ASSERT_TRUE(library.DeleteScan(1).Ok);
     EXPECT_EQ(folder.Read("SIEVES"), test::DefaultLibraryBytes().data);
     ASSERT_TRUE(library.DeleteFolder(2).Ok);
-    EXPECT_EQ(folder.Read("SIEVES"),
-              Bytes{}.i32(0).i32(2).txt("Explorations").i32(1).txt("Sell Signals").i32(3).data);
+    EXPECT_EQ(folder.Read("SIEVES"), Bytes{}.i32(0).i32(2).txt("Explorations").i32(1).txt("Sell Signals").i32(3).data);
     EXPECT_EQ(library.NextFolderId(), 4);
 }
 
@@ -239,7 +238,8 @@ TEST_P(ScanLibraryFailingDisk, KeepsTheOldLibrary)
         setup.SaveNewFile(TwoRowScreen(), "Kept", 1, "", kYes);
     }
     const std::string before = folder.Read("SIEVES");
-    ScanLibrary library(folder.Path(), test::FailingOpener(GetParam().budget, GetParam().failFinish, GetParam().shortByOne));
+    ScanLibrary library(folder.Path(),
+                        test::FailingOpener(GetParam().budget, GetParam().failFinish, GetParam().shortByOne));
     ASSERT_TRUE(library.Load().Ok);
     const ScanLibraryLists lists = library.Lists();
 
@@ -262,7 +262,8 @@ TEST_P(ScanLibraryFailingDisk, KeepsTheOldLibrary)
 }
 
 INSTANTIATE_TEST_SUITE_P(AfterNBytes, ScanLibraryFailingDisk,
-                         testing::Values(FailingWrite{"Nothing", 0, false, false}, FailingWrite{"OneByte", 1, false, false},
+                         testing::Values(FailingWrite{"Nothing", 0, false, false},
+                                         FailingWrite{"OneByte", 1, false, false},
                                          FailingWrite{"Counts", 8, false, false},
                                          FailingWrite{"InsideTheFolders", 60, false, false},
                                          FailingWrite{"AllButTheLastByte", 1u << 20, false, true},
@@ -329,13 +330,14 @@ std::string OlderLibrary()
         .data;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Damaged, ScanLibraryUnreadable,
-    testing::Values(UnreadableCase{"Truncated", test::DefaultLibraryBytes().data.substr(0, 40), "damaged: folder record 2: the file ends inside FolderId"},
-                    UnreadableCase{"Empty", "", "damaged: the header"},
-                    UnreadableCase{"HostileCount", Bytes{}.i32(0x7FFFFFFF).i32(0).data, "no scan library can hold"},
-                    UnreadableCase{"OlderLayout", OlderLibrary(), "argument I"}),
-    [](const testing::TestParamInfo<UnreadableCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Damaged, ScanLibraryUnreadable,
+                         testing::Values(UnreadableCase{"Truncated", test::DefaultLibraryBytes().data.substr(0, 40),
+                                                        "damaged: folder record 2: the file ends inside FolderId"},
+                                         UnreadableCase{"Empty", "", "damaged: the header"},
+                                         UnreadableCase{"HostileCount", Bytes{}.i32(0x7FFFFFFF).i32(0).data,
+                                                        "no scan library can hold"},
+                                         UnreadableCase{"OlderLayout", OlderLibrary(), "argument I"}),
+                         [](const testing::TestParamInfo<UnreadableCase>& p) { return p.param.name; });
 
 TEST_F(ScanLibraryFile, AFolderNamedLikeTheLibraryIsNotReplaced)
 {
@@ -351,7 +353,7 @@ TEST_F(ScanLibraryFile, UnrepresentableTextIsRefusedAndNothingChanges)
     ScanLibrary library(folder.Path());
     library.Load();
     ScreenState screen = TwoRowScreen();
-    screen.FilterExpression = "WatchlistID() == \xE2\x88\x9E";   // infinity sign
+    screen.FilterExpression = "WatchlistID() == \xE2\x88\x9E"; // infinity sign
     const auto outcome = library.SaveNewFile(screen, "x", 1, "", kYes);
     EXPECT_FALSE(outcome.Saved);
     EXPECT_NE(outcome.Error.find("symbol filter"), std::string::npos) << outcome.Error;
