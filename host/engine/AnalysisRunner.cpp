@@ -166,12 +166,15 @@ AnalysisResult AnalysisRunner::Run(std::string_view formulaText, const AnalysisR
                     }
                     passing.clear();
                     if (v.IsArray()) {
+                        // Branch-free: every bar is written, the count advances only for passing ones.
+                        passing.resize(n - from + 1);
+                        std::size_t count = 0;
                         for (std::size_t i = from; i < n; ++i) {
                             const double x = v.Data[i];
-                            if (x == x && x != 0) {
-                                passing.push_back(static_cast<std::uint32_t>(i));
-                            }
+                            passing[count] = static_cast<std::uint32_t>(i);
+                            count += (x == x && x != 0) ? 1 : 0;
                         }
+                        passing.resize(count);
                     } else if (v.Number == v.Number && v.Number != 0) {
                         for (std::size_t i = from; i < n; ++i) {
                             passing.push_back(static_cast<std::uint32_t>(i));
@@ -188,10 +191,17 @@ AnalysisResult AnalysisRunner::Run(std::string_view formulaText, const AnalysisR
                     out.Values.resize((base + passing.size()) * stride);
                     double* values = out.Values.data() + base * stride;
                     const auto fill = [&](std::size_t c, const Value* column) {
+                        if (column && column->IsArray()) {
+                            const double* source = column->Data;
+                            for (std::size_t k = 0; k < passing.size(); ++k) {
+                                values[k * stride + c] = source[passing[k]];
+                            }
+                            return;
+                        }
+                        const double constant =
+                            column && column->What == Value::Kind::Number ? column->Number : std::nan("");
                         for (std::size_t k = 0; k < passing.size(); ++k) {
-                            values[k * stride + c] = column && column->What != Value::Kind::Text
-                                                         ? column->At(passing[k])
-                                                         : std::nan("");
+                            values[k * stride + c] = constant;
                         }
                     };
                     if (explore) {

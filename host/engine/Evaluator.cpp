@@ -212,6 +212,13 @@ namespace {
 
 // One operator over numbers: NaN (Null) in gives Null out for arithmetic and comparisons; AND, OR and NOT follow
 // three-valued logic (a false operand decides AND, a true one decides OR, otherwise Null stays Null).
+// The comparison's 1 or 0, or Null when an operand is Null; no branch, so that the loops vectorise.
+inline double Select(bool holds, double yes, double no, double x, double y)
+{
+    const double value = holds ? yes : no;
+    return ((x != x) | (y != y)) ? kNull : value;
+}
+
 template <Operator Op> inline double Apply(double x, double y)
 {
     if constexpr (Op == Operator::Add) {
@@ -227,21 +234,24 @@ template <Operator Op> inline double Apply(double x, double y)
     } else if constexpr (Op == Operator::Power) {
         return std::pow(x, y);
     } else if constexpr (Op == Operator::Less) {
-        return std::isunordered(x, y) ? kNull : (x < y ? 1.0 : 0.0);
+        return Select(x < y, 1.0, 0.0, x, y);
     } else if constexpr (Op == Operator::Greater) {
-        return std::isunordered(x, y) ? kNull : (x > y ? 1.0 : 0.0);
+        return Select(x > y, 1.0, 0.0, x, y);
     } else if constexpr (Op == Operator::LessEqual) {
-        return std::isunordered(x, y) ? kNull : (x <= y ? 1.0 : 0.0);
+        return Select(x <= y, 1.0, 0.0, x, y);
     } else if constexpr (Op == Operator::GreaterEqual) {
-        return std::isunordered(x, y) ? kNull : (x >= y ? 1.0 : 0.0);
+        return Select(x >= y, 1.0, 0.0, x, y);
     } else if constexpr (Op == Operator::Equal) {
-        return std::isunordered(x, y) ? kNull : (x == y ? 1.0 : 0.0);
+        return Select(x == y, 1.0, 0.0, x, y);
     } else if constexpr (Op == Operator::NotEqual) {
-        return std::isunordered(x, y) ? kNull : (x != y ? 1.0 : 0.0);
+        return Select(x != y, 1.0, 0.0, x, y);
     } else if constexpr (Op == Operator::And) {
-        return (x == 0 || y == 0) ? 0.0 : (std::isunordered(x, y) ? kNull : 1.0);
+        // Written without short-circuits so that the loops vectorise.
+        const double unlessFalse = ((x != x) | (y != y)) ? kNull : 1.0;
+        return ((x == 0) | (y == 0)) ? 0.0 : unlessFalse;
     } else if constexpr (Op == Operator::Or) {
-        return (True(x) || True(y)) ? 1.0 : (std::isunordered(x, y) ? kNull : 0.0);
+        const double unlessTrue = ((x != x) | (y != y)) ? kNull : 0.0;
+        return (((x == x) & (x != 0)) | ((y == y) & (y != 0))) ? 1.0 : unlessTrue;
     } else if constexpr (Op == Operator::BitAnd) {
         return std::isunordered(x, y) ? kNull
                                       : static_cast<double>(static_cast<long long>(x) & static_cast<long long>(y));

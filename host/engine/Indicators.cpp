@@ -13,6 +13,27 @@ constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
 
 inline bool IsNull(double x) { return x != x; }
 
+// y[i] = y[i-1] + b[i], y[-1] = y0, four bars per step (one add of latency per four bars).
+void PrefixSum(const double* b, std::size_t n, double y0, double* y)
+{
+    double last = y0;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const double c1 = b[i] + b[i + 1];
+        const double c2 = c1 + b[i + 2];
+        const double c3 = c2 + b[i + 3];
+        y[i] = last + b[i];
+        y[i + 1] = last + c1;
+        y[i + 2] = last + c2;
+        last += c3;
+        y[i + 3] = last;
+    }
+    for (; i < n; ++i) {
+        last += b[i];
+        y[i] = last;
+    }
+}
+
 // y[i] = a y[i-1] + b[i] for i in [0, n), y[-1] = y0; b and y may be the same array. Four bars per step: the
 // serial dependency (one multiply and one add) then spans four bars, so the loop runs at the speed of its
 // independent arithmetic instead of its latency. Rounding differs from the plain loop by a few ulps.
@@ -139,6 +160,20 @@ void EmaFromFirst(const double* in, std::size_t n, int p, double* out)
     }
 }
 
+// A window of a length known at compile time: one pass, the inner loop unrolled, the outer one vectorised.
+template <int P, typename Better>
+void ExtremeFixed(const double* __restrict in, std::size_t start, std::size_t n, double* __restrict out, Better better)
+{
+    for (std::size_t i = start; i < n; ++i) {
+        double m = in[i];
+        for (int k = 1; k < P; ++k) {
+            const double x = in[i - static_cast<std::size_t>(k)];
+            m = better(x, m) ? x : m;
+        }
+        out[i] = m;
+    }
+}
+
 // Window maximum or minimum over p bars; Null while the window holds a Null or is not yet full.
 template <typename Better> void Extreme(const double* in, std::size_t n, int p, double* out, Better better)
 {
@@ -154,6 +189,17 @@ template <typename Better> void Extreme(const double* in, std::size_t n, int p, 
         const std::size_t start = f + up - 1;
         if (start >= n) {
             return;
+        }
+        switch (p) {
+        case 1: std::copy(in + start, in + n, out + start); return;
+        case 2: ExtremeFixed<2>(in, start, n, out, better); return;
+        case 3: ExtremeFixed<3>(in, start, n, out, better); return;
+        case 4: ExtremeFixed<4>(in, start, n, out, better); return;
+        case 5: ExtremeFixed<5>(in, start, n, out, better); return;
+        case 6: ExtremeFixed<6>(in, start, n, out, better); return;
+        case 7: ExtremeFixed<7>(in, start, n, out, better); return;
+        case 8: ExtremeFixed<8>(in, start, n, out, better); return;
+        default: break;
         }
         std::copy(in + start, in + n, out + start);
         for (std::size_t k = 1; k < up; ++k) {
@@ -240,13 +286,16 @@ void Sum(const double* in, std::size_t n, int p, double* out)
         for (std::size_t i = f; i < n && i < f + up; ++i) {
             sum += in[i];
         }
-        if (f + up - 1 < n) {
-            out[f + up - 1] = sum;
+        if (f + up - 1 >= n) {
+            return;
         }
-        for (std::size_t i = f + up; i < n; ++i) {
-            sum += in[i] - in[i - up];
-            out[i] = sum;
+        out[f + up - 1] = sum;
+        // Differences of the entering and leaving bars, then their running total four bars per step.
+        const std::size_t start = f + up;
+        for (std::size_t i = start; i < n; ++i) {
+            out[i] = in[i] - in[i - up];
         }
+        PrefixSum(out + start, n - start, sum, out + start);
         return;
     }
     double sum = 0;
@@ -397,11 +446,56 @@ void Ama2(const double* in, std::size_t n, const double* s, bool sScalar, const 
     }
 }
 
+// Mean plus width times the population standard deviation over p bars, for inputs without inner Nulls: window
+// sums of the values and their squares (taken relative to the first value to keep precision) as running totals.
+// Returns false when the input has inner Nulls.
+static bool MeanAndDeviation(const double* in, std::size_t n, int p, double meanWeight, double width, double* out)
+{
+    const std::size_t f = FirstDefined(in, n);
+    const auto up = static_cast<std::size_t>(p);
+    if (HasNullAfter(in, n, f)) {
+        return false;
+    }
+    FillNull(out, std::min(n, f + up - 1));
+    if (f + up - 1 >= n) {
+        return true;
+    }
+    static thread_local std::vector<double> squares;
+    squares.resize(std::max(squares.size(), n));
+    double* s2 = squares.data();
+    const double shift = in[f];
+    double first1 = 0, first2 = 0;
+    for (std::size_t i = f; i < f + up; ++i) {
+        const double x = in[i] - shift;
+        first1 += x;
+        first2 += x * x;
+    }
+    const std::size_t start = f + up - 1;
+    out[start] = first1;
+    s2[start] = first2;
+    for (std::size_t i = start + 1; i < n; ++i) {
+        const double x = in[i] - shift, y = in[i - up] - shift;
+        out[i] = x - y;
+        s2[i] = x * x - y * y;
+    }
+    PrefixSum(out + start + 1, n - start - 1, first1, out + start + 1);
+    PrefixSum(s2 + start + 1, n - start - 1, first2, s2 + start + 1);
+    const double k = 1.0 / p;
+    for (std::size_t i = start; i < n; ++i) {
+        const double mean = out[i] * k;
+        out[i] = meanWeight * (shift + mean) + width * std::sqrt(std::max(0.0, s2[i] * k - mean * mean));
+    }
+    return true;
+}
+
 // Population standard deviation over p bars (sums taken relative to the first value to keep precision).
 void StDev(const double* in, std::size_t n, int p, double* out)
 {
     if (p <= 0) {
         FillNull(out, n);
+        return;
+    }
+    if (MeanAndDeviation(in, n, p, 0.0, 1.0, out)) {
         return;
     }
     const std::size_t f = FirstDefined(in, n);
@@ -441,6 +535,9 @@ void StDev(const double* in, std::size_t n, int p, double* out)
 // Bollinger: MA(a,p) + width * population standard deviation over p.
 void BBand(const double* in, std::size_t n, int p, double width, double* out)
 {
+    if (p > 0 && MeanAndDeviation(in, n, p, 1.0, width, out)) {
+        return;
+    }
     std::vector<double> ma(n);
     Ma(in, n, p, ma.data());
     StDev(in, n, p, out);
