@@ -1,0 +1,1 @@
+// Carries the precompiled Google Test header that the tests reuse.
