@@ -9,15 +9,9 @@
 #include <system_error>
 
 namespace ticksieve {
-namespace {
-
-constexpr std::uintmax_t kMaxLibraryBytes = std::uintmax_t{1} << 30;
-
-} // namespace
-
 ConversionOutcome ConvertScanLibrary(const std::filesystem::path& libraryPath, const DeviceOpener& opener)
 {
-    const FileReadOutcome file = ReadWholeFile(libraryPath, kMaxLibraryBytes);
+    const FileReadOutcome file = ReadWholeFile(libraryPath, kMaxScanLibraryBytes);
     if (!file.Ok)
         return {ConversionStatus::Unreadable, file.Error};
 
@@ -86,7 +80,7 @@ int RunLibraryUpgradeJob(const std::filesystem::path& programFolder, const Upgra
         return 0;
     case ConversionStatus::OutOfMemory: {
         // Put the saved copy back and remove it, as after a conversion that never started.
-        const FileReadOutcome saved = ReadWholeFile(backup, kMaxLibraryBytes + 1);
+        const FileReadOutcome saved = ReadWholeFile(backup, kMaxScanLibraryBytes);
         const FileWriteOutcome restored =
             saved.Ok ? ReplaceFileAtomically(library, saved.Bytes, kScanLibraryTemporaryName, environment.Opener)
                      : FileWriteOutcome{false, saved.Error};

@@ -9,9 +9,6 @@
 namespace ticksieve {
 namespace {
 
-// Far above any real library (10,000 scans of ten conditions take about 30 MB).
-constexpr std::uintmax_t kMaxLibraryBytes = std::uintmax_t{1} << 30;
-
 std::int16_t Narrow(std::int32_t value)
 {
     return static_cast<std::int16_t>(std::clamp<std::int32_t>(value, INT16_MIN, INT16_MAX));
@@ -68,7 +65,7 @@ LibraryOutcome ScanLibrary::Load()
                   "\nIt has been left as it is. Scans cannot be saved until the file is repaired or moved away.";
         return LibraryOutcome{false, damage_};
     };
-    const FileReadOutcome file = ReadWholeFile(path_, kMaxLibraryBytes);
+    const FileReadOutcome file = ReadWholeFile(path_, kMaxScanLibraryBytes);
     if (!file.Ok)
         return refuse(file.Error);
     LibraryReadResult read = ParseScanLibrary(file.Bytes, RowLayout::Current);

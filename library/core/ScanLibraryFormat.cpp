@@ -18,11 +18,6 @@ constexpr std::int16_t kInt32 = 3;
 constexpr std::int16_t kDouble = 5;
 constexpr std::int16_t kText = 8;
 
-// Smallest possible size of each record, used to refuse counts the file cannot hold
-// before anything is allocated for them.
-// The largest library file the program reads.
-constexpr std::uint64_t kMaxLibraryBytes = std::uint64_t{1} << 30;
-
 constexpr std::size_t kMinFolderBytes = 2 + 4;
 constexpr std::size_t kMinScanBytes = 4 + 4 + 2 + 2 + 4 + 2 + 6 * 2 + (2 + 4 + 4);
 constexpr std::size_t kMinOlderRowBytes = 66;
@@ -157,7 +152,7 @@ private:
         if (count < 0)
             Fail(std::string(field) + " is negative (" + std::to_string(count) + ")", back);
         const std::uint64_t needed = static_cast<std::uint64_t>(count) * minBytes;
-        if (needed > kMaxLibraryBytes)
+        if (needed > kMaxScanLibraryBytes)
             Fail(std::string(field) + " claims " + std::to_string(count) +
                      " records; no scan library can hold that many",
                  back, true);

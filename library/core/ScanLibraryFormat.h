@@ -9,6 +9,10 @@
 
 namespace ticksieve {
 
+// The largest library the program reads: about nine times a library of 10,000
+// scans of ten conditions. Larger files and counts that would need more are refused.
+inline constexpr std::uint64_t kMaxScanLibraryBytes = std::uint64_t{256} << 20;
+
 // Rows of the current layout end with the two bracket counts; rows of the
 // older layout end after the sentence.
 enum class RowLayout { Current, Older };
