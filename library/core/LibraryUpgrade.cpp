@@ -9,6 +9,7 @@
 #include <system_error>
 
 namespace ticksieve {
+
 ConversionOutcome ConvertScanLibrary(const std::filesystem::path& libraryPath, const DeviceOpener& opener)
 {
     const FileReadOutcome file = ReadWholeFile(libraryPath, kMaxScanLibraryBytes);
