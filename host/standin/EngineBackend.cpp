@@ -10,7 +10,10 @@
 #include "results/ResultTable.h"
 #endif
 
+#include <QApplication>
+#include <QEventLoop>
 #include <QHeaderView>
+#include <QThread>
 #include <QLabel>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -134,7 +137,18 @@ public:
         return table;
 #else
         (void)parent;
-        const engine::AnalysisResult result = runner.Run(text, request);
+        // The analysis runs beside the event loop, which keeps answering automation calls
+        // (a caller waiting on a busy host would take it for a hung one).
+        engine::AnalysisResult result;
+        QThread* worker = QThread::create([&] { result = runner.Run(text, request); });
+        QEventLoop wait;
+        QObject::connect(worker, &QThread::finished, &wait, &QEventLoop::quit);
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+        worker->start();
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+        QApplication::restoreOverrideCursor();
+        worker->wait();
+        delete worker;
         return result.Ok() ? PlainTable(result) : ErrorList(result);
 #endif
     }

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace ticksieve::standin {
@@ -178,6 +179,12 @@ void HostWindow::StartTool(int index)
 
 void HostWindow::Run(bool scan)
 {
+    // A run asked for while one is going on (the event loop keeps turning during it) waits its turn.
+    if (running_) {
+        pendingRuns_.append(scan);
+        return;
+    }
+    running_ = true;
     AnalysisSettings settings;
     settings.Scan = scan;
     settings.FormulaPath = analysis_.FormulaPath();
@@ -187,6 +194,11 @@ void HostWindow::Run(bool scan)
     settings.RangeN = analysis_.RangeN();
     analysisWindow_->Show(settings, nullptr);
     analysisWindow_->Show(settings, backend_->RunAnalysis(analysisWindow_, settings));
+    running_ = false;
+    if (!pendingRuns_.isEmpty()) {
+        const bool next = pendingRuns_.takeFirst();
+        QTimer::singleShot(0, this, [this, next] { Run(next); });
+    }
 }
 
 } // namespace ticksieve::standin

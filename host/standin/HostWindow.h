@@ -62,6 +62,8 @@ private:
     QLabel* summary_ = nullptr;
     QMenu* toolsMenu_ = nullptr;
     AnalysisWindow* analysisWindow_ = nullptr;
+    bool running_ = false;
+    QList<bool> pendingRuns_;
 };
 
 } // namespace ticksieve::standin
