@@ -348,18 +348,48 @@ TEST_F(ScanLibraryFile, AFolderNamedLikeTheLibraryIsNotReplaced)
     EXPECT_TRUE(std::filesystem::is_directory(folder.File("SIEVES")));
 }
 
-TEST_F(ScanLibraryFile, UnrepresentableTextIsRefusedAndNothingChanges)
+struct UnstorableCase
+{
+    const char* name;
+    std::string filter;
+    std::string description;
+    const char* expectedWords;
+};
+
+class ScanLibraryUnstorable : public testing::TestWithParam<UnstorableCase>
+{
+protected:
+    test::TestFolder folder;
+};
+
+TEST_P(ScanLibraryUnstorable, TextIsRefusedAndNothingChanges)
 {
     ScanLibrary library(folder.Path());
     library.Load();
     ScreenState screen = TwoRowScreen();
-    screen.FilterExpression = "WatchlistID() == \xE2\x88\x9E"; // infinity sign
-    const auto outcome = library.SaveNewFile(screen, "x", 1, "", kYes);
+    screen.FilterExpression = GetParam().filter;
+    const auto outcome = library.SaveNewFile(screen, "x", 1, GetParam().description, kYes);
     EXPECT_FALSE(outcome.Saved);
-    EXPECT_NE(outcome.Error.find("symbol filter"), std::string::npos) << outcome.Error;
+    EXPECT_NE(outcome.Error.find(GetParam().expectedWords), std::string::npos) << outcome.Error;
     EXPECT_EQ(library.ScanCount(), 0);
     EXPECT_EQ(folder.Read("SIEVES"), test::DefaultLibraryBytes().data);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, ScanLibraryUnstorable,
+    testing::Values(UnstorableCase{"CharacterOutsideTheCodePage", "WatchlistID() == \xE2\x88\x9E", "",
+                                   "The symbol filter of the scan \"x\" holds the character \"\xE2\x88\x9E\""},
+                    UnstorableCase{"TextLongerThanItsCount", "", std::string(40000, 'a'),
+                                   "The description of the scan \"x\" is 40000 characters long"},
+                    UnstorableCase{"LengthCountsCodePageBytes", "",
+                                   [] {
+                                       std::string text;
+                                       for (int i = 0; i < 33000; ++i)
+                                           text += "\xC3\xA9";
+                                       return text;
+                                   }(),
+                                   "The description of the scan \"x\" is 33000 characters long"}),
+    [](const testing::TestParamInfo<UnstorableCase>& p) { return p.param.name; });
 
 } // namespace
 } // namespace ticksieve
