@@ -154,6 +154,20 @@ private slots:
         qInfo("database change seen after %lld ms", static_cast<long long>(clock.elapsed()));
     }
 
+    void windowInTaskbarUndocksAndDocksAgain()
+    {
+        frmMain& w = shell->MainWindow();
+        const WindowHandle host = shell->Core().AmiBrokerWindow();
+        w.mWITB->trigger(); // checked: a top-level window of its own
+        QVERIFY(w.mWITB->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(windows->ParentOf(static_cast<WindowHandle>(w.winId())) != host, 3000);
+        QVERIFY(w.isVisible());
+        w.mWITB->trigger(); // unchecked: back inside the host's window
+        QTRY_COMPARE_WITH_TIMEOUT(windows->ParentOf(static_cast<WindowHandle>(w.winId())), host, 3000);
+        QVERIFY(w.isVisible());
+        QCOMPARE(shell->Core().AppSettings()->ReadEntry("WindowInTaskBar", ""), std::string("0"));
+    }
+
     void hungHostIsReportedAndTheProgramEnds()
     {
         const auto hostPid = static_cast<pid_t>(qEnvironmentVariableIntValue("E2E_HOST_PID"));
