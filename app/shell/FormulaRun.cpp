@@ -85,6 +85,12 @@ std::string WithCrLf(const std::string& text)
     return out;
 }
 
+std::string PathText(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 std::string CopyText(MainWindowPort& window)
 {
     return CommentHeader(window.Today(), window.GridLines()) + WithCrLf(window.FormulaText());
@@ -110,7 +116,7 @@ RunReport RunFormula(BrokerApplication* broker, const std::filesystem::path& pro
         WriteFormulaFile(report.FormulaFile, text);
 
         BrokerAnalysis& analysis = broker->Analysis();
-        analysis.LoadFormula(report.FormulaFile.string());
+        analysis.LoadFormula(PathText(report.FormulaFile));
         analysis.ClearFilters();
         // The symbol filter is part of the formula, so the host runs over all tickers then.
         analysis.SetApplyTo(window.SelectedApplyToButton() == 1 ? 1 : 0);

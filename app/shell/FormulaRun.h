@@ -43,6 +43,9 @@ struct RunReport
 // Writes the formula file and has the host load and run it. A failing step ends the run silently.
 RunReport RunFormula(BrokerApplication* broker, const std::filesystem::path& programFolder, MainWindowPort& window);
 
+// A path as UTF-8 text, the program's own text form on every system.
+std::string PathText(const std::filesystem::path& path);
+
 // The comment header and the formula, as the Copy command puts them on the clipboard.
 std::string CopyText(MainWindowPort& window);
 

@@ -142,9 +142,9 @@ void ProgramShell::ConnectCommands()
         about.exec();
     });
     connect(w, &frmMain::ContentsRequested, this,
-            [this, w] { HelpOpener(QString::fromStdString(programFolder_.string())).OpenContents(w); });
+            [this, w] { HelpOpener(QString::fromStdU16String(programFolder_.u16string())).OpenContents(w); });
     connect(w, &frmMain::ReadmeRequested, this,
-            [this] { HelpOpener(QString::fromStdString(programFolder_.string())).OpenReadme(); });
+            [this] { HelpOpener(QString::fromStdU16String(programFolder_.u16string())).OpenReadme(); });
 #endif
 #if defined(TICKSIEVE_SHELL_HAS_X11)
     if (auto* x11 = dynamic_cast<X11WindowSystem*>(&windows_)) {

@@ -65,7 +65,7 @@ StartUp::LoadResult StartUp::Form_Load()
 
     if (!step([&] { brokerApp_ = createBroker_(); }))
         return LoadResult::EndedAtOnce;
-    if (!step([&] { window_.SetHelpFile((programFolder_ / "TS.chm").string()); }))
+    if (!step([&] { window_.SetHelpFile(PathText(programFolder_ / "TS.chm")); }))
         return LoadResult::EndedAtOnce;
     if (!step([&] {
             if (!brokerApp_)

@@ -48,7 +48,7 @@ int Main(QApplication& app)
 {
     const QStringList arguments = app.arguments().mid(1);
     const std::string argumentText = arguments.join(QLatin1Char(' ')).toStdString();
-    const std::filesystem::path programFolder = QApplication::applicationDirPath().toStdString();
+    const std::filesystem::path programFolder = QApplication::applicationDirPath().toStdU16String();
 
     auto store = CreateUserSettingsStore();
     MessageBoxSink messages;
