@@ -34,8 +34,8 @@ foreach(entry IN LISTS TICKSIEVE_DESKTOP_ENTRIES)
     math(EXPR after "${equals} + 1")
     string(SUBSTRING "${entry}" ${after} -1 program)
     ticksieve_desktop_exec("${ticksieve_prefix}/${program}" TICKSIEVE_DESKTOP_EXEC)
-    configure_file("${TICKSIEVE_DESKTOP_TEMPLATE_DIR}/${name}.desktop.in" "${TICKSIEVE_DESKTOP_WORK_DIR}/${name}.desktop"
-                   @ONLY)
+    configure_file("${TICKSIEVE_DESKTOP_TEMPLATE_DIR}/${name}.desktop.in"
+                   "${TICKSIEVE_DESKTOP_WORK_DIR}/${name}.desktop" @ONLY)
     list(APPEND ticksieve_entry_files "${TICKSIEVE_DESKTOP_WORK_DIR}/${name}.desktop")
 endforeach()
 file(INSTALL DESTINATION "${ticksieve_prefix}/share/applications" TYPE FILE FILES ${ticksieve_entry_files})

@@ -54,7 +54,12 @@ if(TICKSIEVE_DPKG_SHLIBDEPS)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
     set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6dbus6 (>= 6.4), libxcb1, libstdc++6, libc6")
+        "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6dbus6 (>= 6.4), "
+        "libsqlite3-0, libxcb1, libstdc++6, libc6")
+    if(TARGET Qt6::Charts)
+        list(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libqt6charts6 (>= 6.4)")
+    endif()
+    string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}")
 endif()
 
 # Read by SystemLinks.cmake inside CPack.

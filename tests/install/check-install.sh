@@ -59,7 +59,8 @@ check_tools_job() {
     mkdir -p "$home/config" "$home/runtime"
     chmod 700 "$home/runtime"
     local environment=(env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=offscreen
-                       "XDG_CONFIG_HOME=$home/config" "XDG_CONFIG_DIRS=$home/etc" "XDG_RUNTIME_DIR=$home/runtime")
+                       "XDG_CONFIG_HOME=$home/config" "XDG_CONFIG_DIRS=$home/etc"
+                       "XDG_RUNTIME_DIR=$home/runtime")
     "${environment[@]}" "$host" --register-tool "TickSieve=$program" || fail "$host --register-tool failed"
     "${environment[@]}" "$host" --register-tool "Other=/bin/true" || fail "$host --register-tool failed"
     local store=$home/config/ticksieve/registry.ini
@@ -73,7 +74,8 @@ check_tools_job() {
 # 1. cmake --install into a prefix whose path has a space.
 prefix="$work/Install Here"
 start=$SECONDS
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install"; }
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log"; fail "cmake --install"; }
 check_layout "$prefix" "$prefix"
 check_tools_job "$prefix/bin/broker-standin" "$prefix/bin/ticksieve"
 echo "cmake --install: layout and program checked ($((SECONDS - start)) s)"
@@ -95,7 +97,8 @@ done
 
 # Everything lies in the installation folder or is a link into it from the system's folders.
 dpkg-deb -c "$deb" >"$work/content"
-stray=$(awk '{print $6}' "$work/content" | grep -vE '^\./(opt/(ticksieve/.*)?|usr/|usr/bin/.*|usr/share/|usr/share/(applications|icons)/.*)?$' || true)
+allowed='^\./(opt/(ticksieve/.*)?|usr/|usr/bin/.*|usr/share/|usr/share/(applications|icons)/.*)?$'
+stray=$(awk '{print $6}' "$work/content" | grep -vE "$allowed" || true)
 [[ -z $stray ]] || fail "files outside the installation folder: $stray"
 grep -qE ' \./usr/bin/ticksieve -> /opt/ticksieve/TickSieve/ticksieve$' "$work/content" ||
     fail "the package has no /usr/bin/ticksieve link to the program"
@@ -104,7 +107,8 @@ dpkg-deb -x "$deb" "$work/root"
 check_layout "$work/root/opt/ticksieve" /opt/ticksieve
 while IFS= read -r -d '' link; do
     target=$(readlink "$link")
-    [[ $target == /opt/ticksieve/* && -e $work/root$target ]] || fail "${link#"$work/root"} leads to $target, not into the package"
+    [[ $target == /opt/ticksieve/* && -e $work/root$target ]] ||
+        fail "${link#"$work/root"} leads to $target, not into the package"
 done < <(find "$work/root/usr" -type l -print0)
 check_tools_job "$work/root/opt/ticksieve/broker-standin" "$work/root/opt/ticksieve/TickSieve/ticksieve"
 echo "Debian package $(basename "$deb"): content and unpacked program checked ($((SECONDS - start)) s)"
