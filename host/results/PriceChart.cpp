@@ -1,0 +1,129 @@
+#include "results/PriceChart.h"
+
+#include <QCandlestickSeries>
+#include <QCandlestickSet>
+#include <QChart>
+#include <QChartView>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QScatterSeries>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ticksieve::results {
+
+namespace {
+
+qreal Timestamp(engine::Date d)
+{
+    const QDate date(d / 10000, d / 100 % 100, d % 100);
+    return static_cast<qreal>(QDateTime(date, QTime(12, 0), Qt::UTC).toMSecsSinceEpoch());
+}
+
+} // namespace
+
+PriceChart::PriceChart(QWidget* parent) : QWidget(parent)
+{
+    view_ = new QChartView(new QChart(), this);
+    view_->setObjectName(QStringLiteral("priceChartView"));
+    view_->setRenderHint(QPainter::Antialiasing);
+    view_->chart()->legend()->hide();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+}
+
+QChart* PriceChart::Chart() const
+{
+    return view_->chart();
+}
+
+void PriceChart::SetSeries(const QString& ticker, const engine::QuoteSeries& quotes, std::vector<engine::Date> marked,
+                           engine::Date focus)
+{
+    ticker_ = ticker;
+    quotes_ = quotes;
+    marked_ = std::move(marked);
+    std::sort(marked_.begin(), marked_.end());
+    focus_ = focus;
+    Rebuild();
+}
+
+void PriceChart::SetStyle(Style style)
+{
+    style_ = style;
+    Rebuild();
+}
+
+void PriceChart::SetVisibleBars(int bars)
+{
+    visibleBars_ = std::max(bars, 10);
+    Rebuild();
+}
+
+void PriceChart::Rebuild()
+{
+    QChart* chart = view_->chart();
+    chart->removeAllSeries();
+    for (QAbstractAxis* axis : chart->axes()) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+    markedShown_ = 0;
+    const std::size_t n = quotes_.Size();
+    if (n == 0) {
+        chart->setTitle(ticker_.isEmpty() ? QString() : tr("%1: no quotes").arg(ticker_));
+        return;
+    }
+    // The window ends at the focused bar (or the last), shifted so that the focus sits two thirds in.
+    std::size_t end = n;
+    if (focus_) {
+        const auto it = std::lower_bound(quotes_.Dates.begin(), quotes_.Dates.end(), focus_);
+        const auto at = static_cast<std::size_t>(it - quotes_.Dates.begin());
+        end = std::min(n, at + static_cast<std::size_t>(visibleBars_) / 3 + 1);
+    }
+    const std::size_t begin = end > static_cast<std::size_t>(visibleBars_) ? end - static_cast<std::size_t>(visibleBars_) : 0;
+
+    auto* candles = new QCandlestickSeries();
+    candles->setIncreasingColor(style_ == Style::Candles ? QColor(0x2e, 0x9d, 0x4f) : QColor(0x20, 0x40, 0x90));
+    candles->setDecreasingColor(style_ == Style::Candles ? QColor(0xc8, 0x3c, 0x3c) : QColor(0x20, 0x40, 0x90));
+    candles->setBodyWidth(style_ == Style::Candles ? 0.7 : 0.12);
+    auto* marks = new QScatterSeries();
+    marks->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
+    marks->setMarkerSize(11);
+    marks->setColor(QColor(0xff, 0x8c, 0x00));
+    double low = quotes_.Low[begin], high = quotes_.High[begin];
+    for (std::size_t i = begin; i < end; ++i) {
+        const qreal t = Timestamp(quotes_.Dates[i]);
+        candles->append(new QCandlestickSet(quotes_.Open[i], quotes_.High[i], quotes_.Low[i], quotes_.Close[i], t));
+        low = std::min(low, quotes_.Low[i]);
+        high = std::max(high, quotes_.High[i]);
+    }
+    const double pad = (high - low) * 0.06 + 1e-9;
+    for (std::size_t i = begin; i < end; ++i) {
+        if (std::binary_search(marked_.begin(), marked_.end(), quotes_.Dates[i])) {
+            marks->append(Timestamp(quotes_.Dates[i]), quotes_.High[i] + pad * 0.6);
+            ++markedShown_;
+        }
+    }
+    chart->addSeries(candles);
+    chart->addSeries(marks);
+    auto* x = new QDateTimeAxis();
+    x->setFormat(QStringLiteral("yyyy-MM-dd"));
+    x->setTickCount(6);
+    x->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(Timestamp(quotes_.Dates[begin])) - 86400000),
+                QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(Timestamp(quotes_.Dates[end - 1])) + 86400000));
+    auto* y = new QValueAxis();
+    y->setRange(low - pad, high + pad);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(y, Qt::AlignLeft);
+    for (QAbstractSeries* s : chart->series()) {
+        s->attachAxis(x);
+        s->attachAxis(y);
+    }
+    chart->setTitle(tr("%1: %2 bars, %3 passing bars marked").arg(ticker_).arg(end - begin).arg(markedShown_));
+}
+
+} // namespace ticksieve::results
