@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a throw-away prefix (with a space in its path) and checks the layout,
 # builds the Debian package and checks its control data and content, unpacks it and checks the
-# same layout there, and runs the installed and the unpacked program's Tools-menu job.
+# same layout there, and runs the installed and the unpacked program's Tools-menu job (and the
+# installed program's library job, started through its link in bin/).
 # Usage: check-install.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1
@@ -72,12 +73,20 @@ check_tools_job() {
 }
 
 # 1. cmake --install into a prefix whose path has a space.
+mkdir -p "$work/upgrade-runtime" && chmod 700 "$work/upgrade-runtime"
 prefix="$work/Install Here"
 start=$SECONDS
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
     { cat "$work/install.log"; fail "cmake --install"; }
 check_layout "$prefix" "$prefix"
 check_tools_job "$prefix/bin/broker-standin" "$prefix/bin/ticksieve"
+# Started through its link, the program still takes its own folder as the program folder: the
+# library job finds the scan library there (a damaged one here) and leaves its backup beside it.
+: >"$prefix/TickSieve/SIEVES"
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "XDG_CONFIG_HOME=$work/upgrade-config" \
+    "XDG_RUNTIME_DIR=$work/upgrade-runtime" "$prefix/bin/ticksieve" I >"$work/upgrade.log" 2>&1 || true
+compgen -G "$prefix/TickSieve/SIEVE.*" >/dev/null ||
+    fail "ticksieve I started through bin/ did not work in the program folder: $(cat "$work/upgrade.log")"
 echo "cmake --install: layout and program checked ($((SECONDS - start)) s)"
 
 # 2. The Debian package.
