@@ -66,15 +66,6 @@ void WriteAll(int fd, const std::string& content, const fs::path& file)
         ThrowSystemError(errno, "Could not write " + file.string());
 }
 
-void SyncFolder(const fs::path& folder)
-{
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
 // Holds the store's lock file exclusively; other programs wait in Lock().
 class StoreLock
 {
@@ -154,7 +145,6 @@ void ReplaceFile(const fs::path& file, const std::string& content, mode_t mode)
         ::unlink(pattern.c_str());
         ThrowSystemError(number, "Could not replace " + file.string());
     }
-    SyncFolder(file.parent_path());
 }
 
 // Applies `change` to the latest content of `file` under the store's lock.

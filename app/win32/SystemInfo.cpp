@@ -68,9 +68,9 @@ std::optional<std::string> SysInfoToolPath(RootKey root)
     return std::nullopt;
 }
 
-bool StartSysInfo()
+bool StartSysInfo(RootKey root)
 {
-    std::optional<std::string> tool = SysInfoToolPath();
+    std::optional<std::string> tool = SysInfoToolPath(root);
     if (!tool)
         return false;
     std::wstring commandLine = L"\"" + WideText(*tool) + L"\"";

@@ -22,6 +22,6 @@ std::optional<std::string> SysInfoToolPath(RootKey root = RootKey::LocalMachine)
 
 // Starts the tool with a normal window that gets the focus. False when there is none or it
 // could not be started: the caller then says the tool is unavailable.
-bool StartSysInfo();
+bool StartSysInfo(RootKey root = RootKey::LocalMachine);
 
 } // namespace ticksieve::win32

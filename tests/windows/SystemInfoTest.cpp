@@ -93,5 +93,16 @@ TEST_F(SystemInfoTest, ToolInTheLocationFolderIsUsedWhenTheFileExists)
     EXPECT_EQ(win32::SysInfoToolPath(RootKey::CurrentUser), Utf8Text(folder) + "\\MSINFO32.EXE");
 }
 
+TEST_F(SystemInfoTest, StartSysInfoStartsTheToolOrSaysItCannot)
+{
+    EXPECT_FALSE(win32::StartSysInfo(RootKey::CurrentUser)) << "no tool registered";
+    PutText(L"SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", L"PATH", L"C:\\nowhere\\msinfo32.exe");
+    EXPECT_FALSE(win32::StartSysInfo(RootKey::CurrentUser)) << "the registered tool is not there";
+    wchar_t system[MAX_PATH] = {};
+    ASSERT_GT(::GetSystemDirectoryW(system, MAX_PATH), 0u);
+    PutText(L"SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", L"PATH", std::wstring(system) + L"\\hostname.exe");
+    EXPECT_TRUE(win32::StartSysInfo(RootKey::CurrentUser));
+}
+
 } // namespace
 } // namespace ticksieve
