@@ -159,7 +159,15 @@ bool CreateDemoDatabase(const std::filesystem::path& folder, const DemoOptions& 
         return false;
     }
     auto db = QuotesDatabase::Open(folder);
-    FillDemoDatabase(*db, options);
+    try {
+        FillDemoDatabase(*db, options);
+    } catch (...) {
+        // Leave no empty database behind, so that the next start tries again.
+        db.reset();
+        std::error_code ec;
+        std::filesystem::remove(folder / QuotesDatabase::FileName, ec);
+        throw;
+    }
     return true;
 }
 
