@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -142,6 +143,23 @@ private slots:
             QTest::qWait(300);
             QProcess::execute("import", {"-window", "root", shot});
         }
+    }
+
+    void docksTakesClicksAndKeysFromTheXServer()
+    {
+        // Real pointer and keyboard events through the X server, not synthesised ones.
+        frmMain& w = shell->MainWindow();
+        QLineEdit* box = w.findChild<QLineEdit*>("txtRange");
+        QVERIFY(box != nullptr);
+        const QPoint at = box->mapTo(&w, box->rect().center());
+        const QString id = QString::number(w.winId());
+        QCOMPARE(QProcess::execute("xdotool", {"mousemove", "--window", id, QString::number(at.x()),
+                                               QString::number(at.y()), "click", "--repeat", "3", "1"}),
+                 0);
+        QTRY_VERIFY_WITH_TIMEOUT(box->hasFocus(), 3000);
+        QCOMPARE(QProcess::execute("xdotool", {"type", "--delay", "20", "42"}), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(box->text(), QString("42"), 3000);
+        QCOMPARE(w.ScanRangeNumber(), 42);
     }
 
     void databaseSwitchIsSeenWithinASecond()
