@@ -1,98 +1,38 @@
-#include "BrokerDouble.h"
 #include "ComBroker.h"
-#include "WideText.h"
+#include "WindowsTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <functional>
 
 namespace ticksieve {
 namespace {
 
 namespace fs = std::filesystem;
+using wintest::DoubleRegistration;
 
-const std::wstring ClassesKey = L"SOFTWARE\\Classes\\";
 const std::string DoubleProgId = "TickSieve.BrokerDouble";
 
-std::wstring DoublePath()
-{
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    return folder.substr(0, folder.find_last_of(L"\\/") + 1) + L"broker-double.exe";
-}
-
-bool UnderWine()
-{
-    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    return ntdll && ::GetProcAddress(ntdll, "wine_get_version");
-}
-
-LSTATUS SetDefault(const std::wstring& key, const std::wstring& value)
-{
-    return ::RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), nullptr, REG_SZ, value.c_str(),
-                             static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
-}
-
-// Registers the double under the machine's classes (per-user classes are not used by every
-// COM runtime) with a log file of its own, and removes it again.
 class ComBrokerTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        log = fs::temp_directory_path() / ("ticksieve-broker-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log");
-        fs::remove(log);
-        Register(DoubleProgId, L"");
-    }
-    void TearDown() override
-    {
-        for (const std::string& progId : registered)
-            ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, (ClassesKey + WideText(progId)).c_str());
-        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, (ClassesKey + L"CLSID\\" + BrokerDoubleClassIdText).c_str());
-        std::error_code ignored;
-        fs::remove(log, ignored);
-    }
-
-    void Register(const std::string& progId, const std::wstring& options)
-    {
-        std::wstring server = L"\"" + DoublePath() + L"\" \"" + log.wstring() + L"\"" + options;
-        std::wstring classKey = ClassesKey + L"CLSID\\" + BrokerDoubleClassIdText;
-        if (SetDefault(ClassesKey + WideText(progId) + L"\\CLSID", BrokerDoubleClassIdText) != ERROR_SUCCESS)
+        if (!registration.Register(DoubleProgId))
             GTEST_SKIP() << "no right to register a COM class for the machine";
-        registered.push_back(progId);
-        ASSERT_EQ(SetDefault(classKey + L"\\LocalServer32", server), ERROR_SUCCESS);
-        ASSERT_EQ(SetDefault(classKey + L"\\ProgID", WideText(progId)), ERROR_SUCCESS);
     }
 
-    // The calls the double answered, without its first line.
-    std::vector<std::string> Calls() const
+    static fs::path LogFile()
     {
-        std::ifstream in(log);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        if (!lines.empty() && lines.front().rfind("Started ", 0) == 0)
-            lines.erase(lines.begin());
-        return lines;
+        return fs::temp_directory_path() / ("ticksieve-broker-" + std::to_string(::GetCurrentProcessId()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log");
     }
+    std::vector<std::string> Calls() const { return registration.Calls(); }
 
-    DWORD ServerProcess() const
-    {
-        std::ifstream in(log);
-        std::string word;
-        DWORD process = 0;
-        in >> word >> process;
-        return process;
-    }
-
-    fs::path log;
-    std::vector<std::string> registered;
+    DoubleRegistration registration{LogFile()};
 };
 
 std::int32_t ErrorCode(const std::function<void()>& call)
@@ -127,7 +67,7 @@ TEST_F(ComBrokerTest, RunMakesTheCallsInOrderWithTheirValues)
 
 TEST_F(ComBrokerTest, UnknownMemberAndRefusedCallAreCallFailures)
 {
-    Register(DoubleProgId, L" --without=Scan --fail=Explore");
+    ASSERT_TRUE(registration.Register(DoubleProgId, L" --without=Scan --fail=Explore"));
     ComBroker broker(DoubleProgId);
     BrokerAnalysis& analysis = broker.Analysis();
     try {
@@ -153,11 +93,7 @@ TEST_F(ComBrokerTest, ServerThatVanishesIsHostInstability)
     ComBroker broker(DoubleProgId);
     BrokerAnalysis& analysis = broker.Analysis();
     EXPECT_EQ(broker.Version(), "5.00");
-    HANDLE server = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, ServerProcess());
-    ASSERT_NE(server, nullptr);
-    ASSERT_TRUE(::TerminateProcess(server, 1));
-    ::WaitForSingleObject(server, 5000);
-    ::CloseHandle(server);
+    ASSERT_TRUE(registration.KillServer());
 
     EXPECT_EQ(ErrorCode([&] { broker.DatabasePath(); }), kBrokerUnstable);
     EXPECT_EQ(ErrorCode([&] { analysis.LoadFormula("C:\\x.afl"); }), kBrokerUnstable);
@@ -168,16 +104,15 @@ TEST_F(ComBrokerTest, ObjectThatCannotBeCreatedIsNoRunningHost)
 {
     EXPECT_EQ(ErrorCode([] { ComBroker broker("TickSieve.NoSuchHost"); }), kBrokerNotRunning);
     // Registered, but its program is not there.
-    std::wstring classKey = ClassesKey + L"CLSID\\" + BrokerDoubleClassIdText;
-    ASSERT_EQ(SetDefault(classKey + L"\\LocalServer32", L"\"C:\\nowhere\\missing-host.exe\""), ERROR_SUCCESS);
+    ASSERT_TRUE(registration.SetServer(L"\"C:\\nowhere\\missing-host.exe\""));
     EXPECT_EQ(ErrorCode([] { ComBroker broker(DoubleProgId); }), kBrokerNotRunning);
 }
 
 TEST_F(ComBrokerTest, CreateBrokerAppAsksForTheHostsObject)
 {
-    if (!UnderWine())
+    if (!wintest::UnderWine())
         GTEST_SKIP() << "would replace the host's own registration on this machine";
-    Register("Broker.Application", L"");
+    ASSERT_TRUE(registration.Register("Broker.Application"));
     std::unique_ptr<BrokerApplication> broker = CreateBrokerApp();
     EXPECT_EQ(broker->Version(), "5.00");
     EXPECT_EQ(Calls(), std::vector<std::string>{"Version"});

@@ -1,5 +1,5 @@
 #include "Win32WindowSystem.h"
-#include "WideText.h"
+#include "WindowsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +15,6 @@ HWND Hwnd(WindowHandle handle)
     return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
 }
 
-std::wstring HelperPath()
-{
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path);
-    return folder.substr(0, folder.find_last_of(L"\\/") + 1) + L"window-helper.exe";
-}
-
 const std::string LongTitle = "TickSieve long " + std::string(300, 'x') + "END";
 
 // The helper process's windows live for the whole suite.
@@ -31,30 +23,23 @@ class WindowSystemTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        std::wstring commandLine = L"\"" + HelperPath() +
-                                   L"\" \"shown:amibroker - lower\" \"shown:My AmiBroker\" \"shown:AmiBroker - Demo\" "
-                                   L"\"minimised:TickSieve test minimised\" \"hidden:TickSieve test hidden\" \"shown:" +
-                                   WideText(LongTitle) + L"\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        ASSERT_TRUE(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                     &startup, &helper))
-            << "cannot start " << Utf8Text(HelperPath());
+        helper = new wintest::HelperWindows({L"shown:amibroker - lower", L"shown:My AmiBroker", L"shown:AmiBroker - Demo",
+                                             L"minimised:TickSieve test minimised", L"hidden:TickSieve test hidden",
+                                             L"shown:" + WideText(LongTitle)});
         Win32WindowSystem windows;
-        for (int i = 0; i < 200 && !windows.FindWindowByTitle("TickSieve long x*"); ++i)
-            ::Sleep(25);
+        wintest::WaitFor([&] { return windows.FindWindowByTitle("TickSieve long x*") != 0; });
     }
     static void TearDownTestSuite()
     {
-        if (helper.hProcess) {
-            ::TerminateProcess(helper.hProcess, 0);
-            ::WaitForSingleObject(helper.hProcess, 5000);
-            ::CloseHandle(helper.hProcess);
-            ::CloseHandle(helper.hThread);
-        }
+        delete helper;
+        helper = nullptr;
     }
 
-    void SetUp() override { ASSERT_NE(windows.FindWindowByTitle("TickSieve long x*"), 0u) << "helper windows"; }
+    void SetUp() override
+    {
+        ASSERT_TRUE(helper->Started()) << "cannot start the window helper";
+        ASSERT_NE(windows.FindWindowByTitle("TickSieve long x*"), 0u) << "helper windows";
+    }
 
     static HWND OwnWindow(const wchar_t* title)
     {
@@ -69,7 +54,7 @@ protected:
         return Utf8Text(title, static_cast<std::size_t>(length));
     }
 
-    static inline PROCESS_INFORMATION helper{};
+    static inline wintest::HelperWindows* helper = nullptr;
     Win32WindowSystem windows;
 };
 
@@ -95,7 +80,7 @@ TEST_P(FindWindowTest, FindsTheWindowOfAnotherProcessByPattern)
     EXPECT_EQ(TitleOf(found), *GetParam().title);
     DWORD process = 0;
     ::GetWindowThreadProcessId(Hwnd(found), &process);
-    EXPECT_EQ(process, helper.dwProcessId);
+    EXPECT_EQ(process, helper->ProcessId());
 }
 
 INSTANTIATE_TEST_SUITE_P(

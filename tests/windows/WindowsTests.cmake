@@ -14,7 +14,8 @@ add_executable(window-helper ${windows_test_dir}/WindowHelper.cpp)
 target_link_libraries(window-helper PRIVATE user32 shell32 ticksieve_warnings)
 
 ticksieve_add_gtest(test_windows_windowing SOURCES ${windows_test_dir}/WindowSystemTest.cpp
-    LIBS ticksieve_win32 user32)
+    LIBS ticksieve_win32 user32 advapi32)
+target_include_directories(test_windows_windowing PRIVATE ${windows_test_dir})
 add_dependencies(test_windows_windowing window-helper)
 
 add_executable(broker-double ${windows_test_dir}/BrokerDouble.cpp)
@@ -29,3 +30,19 @@ add_dependencies(test_windows_broker broker-double)
 foreach(windows_test test_windows_registry test_windows_windowing test_windows_broker)
     target_compile_options(${windows_test} PRIVATE -Wno-array-bounds -Wno-stringop-overread)
 endforeach()
+
+# The program's start-up and run over the Windows layer, once the shell and its test doubles are there.
+if(TARGET ticksieve_shell AND EXISTS ${PROJECT_SOURCE_DIR}/tests/link/FakeShell.h)
+    ticksieve_add_gtest(test_windows_host_link SOURCES ${windows_test_dir}/HostLinkOnWindowsTest.cpp
+        LIBS ticksieve_shell ticksieve_win32 advapi32 user32)
+    target_include_directories(test_windows_host_link PRIVATE ${windows_test_dir} ${PROJECT_SOURCE_DIR}/tests/link)
+    target_compile_options(test_windows_host_link PRIVATE -Wno-array-bounds -Wno-stringop-overread)
+    add_dependencies(test_windows_host_link broker-double window-helper)
+endif()
+
+# Tests that share the desktop's windows or the automation double's registration never run at once.
+set_tests_properties(test_windows_windowing PROPERTIES RESOURCE_LOCK windows_desktop)
+set_tests_properties(test_windows_broker PROPERTIES RESOURCE_LOCK windows_com_double)
+if(TEST test_windows_host_link)
+    set_tests_properties(test_windows_host_link PROPERTIES RESOURCE_LOCK "windows_desktop;windows_com_double")
+endif()
