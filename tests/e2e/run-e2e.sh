@@ -16,7 +16,7 @@ if [[ -z "${E2E_INNER:-}" ]]; then
     work=$(mktemp -d /tmp/ticksieve-e2e.XXXXXX)
     trap 'rm -rf "$work"' EXIT
     E2E_INNER=1 E2E_WORK=$work dbus-run-session -- \
-        xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$0" "$@" 2>&1 | grep -v 'Failed to set fd limit'
+        xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$0" "$@" 2>&1 | grep --line-buffered -v 'Failed to set fd limit'
     exit "${PIPESTATUS[0]}"
 fi
 
@@ -65,6 +65,27 @@ grep -q '^Count=dword:2$' <<<"$tools" && grep -q '^1Name=text:Charts$' <<<"$tool
 
 echo "== the window system ($mode)"
 "$windowing" || fail "the window-system test failed"
+
+echo "== no host: TickSieve says so and ends ($mode)"
+"$program" &
+program_pid=$!
+if wait_for 5000 xdotool search --onlyvisible --name '^TickSieve$'; then
+    sleep 0.3
+    box=$(xdotool search --onlyvisible --name '^TickSieve$' | head -1)
+    if [[ $mode == wm ]]; then xdotool windowactivate --sync "$box"; else xdotool windowfocus "$box"; fi
+    sleep 0.2
+    xdotool key Return
+    if wait_for 3000 sh -c "! kill -0 $program_pid"; then
+        wait "$program_pid"; rc=$?
+        (( rc == 1 )) && echo "ended after the message" || fail "TickSieve without a host ended with code $rc"
+    else
+        fail "TickSieve without a host did not end"; kill "$program_pid"
+    fi
+else
+    fail "no message without a host"; kill "$program_pid"
+fi
+[[ ! -f $work/config/ticksieve/registry.ini ]] || grep -q '^ApplyTo=text:0' "$work/config/ticksieve/registry.ini" \
+    || fail "the closing steps did not save the options"
 
 echo "== the program: docking, database switch, host closing ($mode)"
 start_host "$work/db1"
