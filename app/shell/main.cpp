@@ -12,6 +12,9 @@
 #if defined(TICKSIEVE_SHELL_HAS_X11)
 #include "X11WindowSystem.h"
 #endif
+#if defined(_WIN32)
+#include "Win32WindowSystem.h"
+#endif
 
 #include <QApplication>
 #include <QStringList>
@@ -35,6 +38,9 @@ public:
 
 std::unique_ptr<WindowSystem> CreateWindowSystem()
 {
+#if defined(_WIN32)
+    return std::make_unique<Win32WindowSystem>();
+#endif
 #if defined(TICKSIEVE_SHELL_HAS_X11)
     if (auto x11 = X11WindowSystem::Create())
         return x11;
