@@ -93,6 +93,13 @@ std::string SystemDescription(HRESULT result)
     return description.empty() ? std::string("error ") + number : description + " (" + number + ")";
 }
 
+// HRESULT_FROM_WIN32 as a constant (some headers make it a function).
+constexpr HRESULT FromWin32(unsigned long code)
+{
+    return static_cast<HRESULT>((code & 0x0000FFFFul) | (static_cast<unsigned long>(FACILITY_WIN32) << 16) |
+                                0x80000000ul);
+}
+
 // The server process ended or broke down: the host is gone or unstable.
 bool IsServerLost(HRESULT result)
 {
@@ -102,11 +109,11 @@ bool IsServerLost(HRESULT result)
     case RPC_E_SERVER_DIED_DNE:
     case RPC_E_SERVERFAULT:
     case CO_E_OBJNOTCONNECTED:
-    case HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE):
-    case HRESULT_FROM_WIN32(RPC_S_CALL_FAILED):
-    case HRESULT_FROM_WIN32(RPC_S_CALL_FAILED_DNE):
-    case HRESULT_FROM_WIN32(ERROR_BROKEN_PIPE):
-    case HRESULT_FROM_WIN32(ERROR_PIPE_NOT_CONNECTED):
+    case FromWin32(RPC_S_SERVER_UNAVAILABLE):
+    case FromWin32(RPC_S_CALL_FAILED):
+    case FromWin32(RPC_S_CALL_FAILED_DNE):
+    case FromWin32(ERROR_BROKEN_PIPE):
+    case FromWin32(ERROR_PIPE_NOT_CONNECTED):
         return true;
     default:
         return false;

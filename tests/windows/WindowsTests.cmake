@@ -27,8 +27,9 @@ target_include_directories(test_windows_broker PRIVATE ${windows_test_dir})
 add_dependencies(test_windows_broker broker-double)
 
 # g++ 12 warns wrongly about std::wstring built from short literals when optimising.
+set(windows_test_quiet "$<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds;-Wno-stringop-overread>")
 foreach(windows_test test_windows_registry test_windows_windowing test_windows_broker)
-    target_compile_options(${windows_test} PRIVATE -Wno-array-bounds -Wno-stringop-overread)
+    target_compile_options(${windows_test} PRIVATE ${windows_test_quiet})
 endforeach()
 
 # The program's start-up and run over the Windows layer, once the shell and its test doubles are there.
@@ -36,7 +37,7 @@ if(TARGET ticksieve_shell AND EXISTS ${PROJECT_SOURCE_DIR}/tests/link/FakeShell.
     ticksieve_add_gtest(test_windows_host_link SOURCES ${windows_test_dir}/HostLinkOnWindowsTest.cpp
         LIBS ticksieve_shell ticksieve_win32 advapi32 user32)
     target_include_directories(test_windows_host_link PRIVATE ${windows_test_dir} ${PROJECT_SOURCE_DIR}/tests/link)
-    target_compile_options(test_windows_host_link PRIVATE -Wno-array-bounds -Wno-stringop-overread)
+    target_compile_options(test_windows_host_link PRIVATE ${windows_test_quiet})
     add_dependencies(test_windows_host_link broker-double window-helper)
 endif()
 
