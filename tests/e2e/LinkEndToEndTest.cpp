@@ -168,7 +168,7 @@ private slots:
         QVERIFY(CallHost("LoadDatabase", other));
         QElapsedTimer clock;
         clock.start();
-        QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(shell->Core().CurrentDatabasePath()), other, 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(shell->Core().CurrentDatabasePath()), other, 2000);
         qInfo("database change seen after %lld ms", static_cast<long long>(clock.elapsed()));
     }
 

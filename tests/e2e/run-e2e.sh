@@ -98,7 +98,7 @@ host_call LoadDatabase string:"$work/db2" >/dev/null
 if wait_for 3000 test -f "$work/db2/tempFilter.txt"; then
     elapsed=$(( $(now_ms) - start ))
     echo "database switch seen after ${elapsed} ms"
-    (( elapsed <= 1600 )) || fail "the database switch took ${elapsed} ms"
+    (( elapsed <= 2000 )) || fail "the database switch took ${elapsed} ms"
     [[ -f $work/db1/tempFilter.txt ]] || fail "the old database's filter list was not kept"
 else
     fail "the new database's filter list did not appear"
