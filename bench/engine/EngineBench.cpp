@@ -10,6 +10,7 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -216,6 +217,45 @@ void BM_TaLibSameIndicators(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TaLibSameIndicators)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two back to back in every iteration, so that a changing machine load affects both alike; the counter
+// "engine_over_talib" is the ratio of their times.
+void BM_FiveConditionVersusTaLib(benchmark::State& state)
+{
+    TA_Initialize();
+    const auto snap = Synthetic();
+    AnalysisRunner runner(snap);
+    AnalysisRequest request;
+    request.Threads = 1;
+    std::vector<double> a(5000), b(5000), c(5000), d(5000), e(5000), f(5000), g(5000), h(5000), i2(5000);
+    double engineSeconds = 0, talibSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        AnalysisResult r = runner.Run(kFiveConditions, request);
+        benchmark::DoNotOptimize(r.Rows.data());
+        const auto t1 = std::chrono::steady_clock::now();
+        for (const QuoteSeries& q : snap->Quotes) {
+            const int last = static_cast<int>(q.Size()) - 1;
+            int begin = 0, count = 0;
+            TA_SMA(0, last, q.Close.data(), 20, &begin, &count, a.data());
+            TA_SMA(0, last, q.Close.data(), 50, &begin, &count, b.data());
+            TA_RSI(0, last, q.Close.data(), 14, &begin, &count, c.data());
+            TA_MACD(0, last, q.Close.data(), 12, 26, 9, &begin, &count, d.data(), e.data(), f.data());
+            TA_SMA(0, last, q.Volume.data(), 15, &begin, &count, g.data());
+            TA_BBANDS(0, last, q.Close.data(), 20, 2.0, 2.0, TA_MAType_SMA, &begin, &count, h.data(), i2.data(),
+                      a.data());
+            benchmark::DoNotOptimize(a.data());
+            benchmark::DoNotOptimize(h.data());
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        engineSeconds += std::chrono::duration<double>(t1 - t0).count();
+        talibSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    state.counters["engine_ms"] = 1000 * engineSeconds / static_cast<double>(state.iterations());
+    state.counters["talib_ms"] = 1000 * talibSeconds / static_cast<double>(state.iterations());
+    state.counters["engine_over_talib"] = engineSeconds / talibSeconds;
+}
+BENCHMARK(BM_FiveConditionVersusTaLib)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 #endif
 
 } // namespace

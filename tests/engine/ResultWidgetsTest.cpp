@@ -1,9 +1,11 @@
 // The stand-in host's result table (sorting, CSV export), price chart marks and import dialog.
 #include "EngineTestSupport.h"
+#include "results/AnalysisView.h"
 #include "results/ImportDialog.h"
 #include "results/PriceChart.h"
 #include "results/ResultTable.h"
 
+#include <QChart>
 #include <QFile>
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -106,6 +108,22 @@ private slots:
         QCOMPARE(chart.MarkedShown(), 1); // focused on bar 10: the window moves there
         chart.SetStyle(PriceChart::Style::Bars);
         QCOMPARE(chart.MarkedShown(), 1);
+    }
+
+    void SelectedRowShowsItsSymbolWithItsPassingBars()
+    {
+        const QuoteSeries a = SyntheticSeries(1, 200, 20201231), b = SyntheticSeries(2, 200, 20201231);
+        auto snap = std::make_shared<DatabaseSnapshot>(ticksieve::engine::testing::SnapshotOf(
+            {{SymbolInfo{"AAA", "", 0, 0, 0, 0}, a}, {SymbolInfo{"BBB", "", 0, 0, 0, 0}, b}}));
+        AnalysisResult r;
+        r.Tickers = {"AAA", "BBB"};
+        r.Rows = {{0, a.Dates[190]}, {1, b.Dates[195]}, {1, b.Dates[198]}};
+        AnalysisView view(snap);
+        view.SetResult(r);
+        QCOMPARE(view.Chart()->MarkedShown(), 1); // the first row is selected: AAA with its one bar
+        view.Table()->View()->selectRow(2);
+        QCOMPARE(view.Chart()->MarkedShown(), 2);
+        QVERIFY(view.Chart()->Chart()->title().startsWith(QStringLiteral("BBB")));
     }
 
     void ImportDialogReportsRejectedLines()

@@ -1,0 +1,91 @@
+#include "results/AnalysisView.h"
+
+#include "results/PriceChart.h"
+#include "results/ResultTable.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace ticksieve::results {
+
+AnalysisView::AnalysisView(std::shared_ptr<const engine::DatabaseSnapshot> quotes, QWidget* parent)
+    : QWidget(parent), data_(std::move(quotes))
+{
+    setObjectName(QStringLiteral("analysisView"));
+    table_ = new ResultTable(this);
+    table_->setObjectName(QStringLiteral("resultTable"));
+    chart_ = new PriceChart(this);
+    chart_->setObjectName(QStringLiteral("priceChart"));
+    style_ = new QComboBox(this);
+    style_->setObjectName(QStringLiteral("cboChartStyle"));
+    style_->addItems({tr("Candles"), tr("Bars")});
+    export_ = new QPushButton(tr("&Export CSV..."), this);
+    export_->setObjectName(QStringLiteral("btnExportCsv"));
+
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(export_);
+    bar->addStretch(1);
+    bar->addWidget(style_);
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->addWidget(table_);
+    splitter->addWidget(chart_);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(bar);
+    layout->addWidget(splitter, 1);
+
+    connect(table_, &ResultTable::RowSelected, this, &AnalysisView::ShowSymbol);
+    connect(export_, &QPushButton::clicked, this, &AnalysisView::ExportClicked);
+    connect(style_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        chart_->SetStyle(index == 1 ? PriceChart::Style::Bars : PriceChart::Style::Candles);
+    });
+}
+
+void AnalysisView::SetResult(engine::AnalysisResult result)
+{
+    table_->SetResult(std::move(result));
+    if (!table_->Result().Rows.empty()) {
+        table_->View()->selectRow(0);
+    }
+}
+
+void AnalysisView::ShowSymbol(const QString& ticker, int date)
+{
+    const std::string name = ticker.toStdString();
+    const auto index = data_ ? data_->Find(name) : std::nullopt;
+    if (!index) {
+        chart_->SetSeries(ticker, {}, {});
+        return;
+    }
+    const engine::AnalysisResult& result = table_->Result();
+    std::vector<engine::Date> marked;
+    for (std::size_t r = 0; r < result.Rows.size(); ++r) {
+        if (result.Ticker(r) == name) {
+            marked.push_back(result.Rows[r].BarDate);
+        }
+    }
+    chart_->SetSeries(ticker, data_->Quotes[*index], std::move(marked), date);
+}
+
+void AnalysisView::ExportClicked()
+{
+    const QString path = QFileDialog::getSaveFileName(this, tr("Export the results"), QStringLiteral("results.csv"),
+                                                      tr("CSV files (*.csv)"));
+    if (path.isEmpty()) {
+        return;
+    }
+    QString error;
+    if (!table_->ExportCsv(path, &error)) {
+        QMessageBox::warning(this, tr("Export"), tr("The results could not be written to %1: %2").arg(path, error));
+    }
+}
+
+} // namespace ticksieve::results
