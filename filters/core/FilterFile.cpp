@@ -1,6 +1,6 @@
 #include "FilterFile.h"
 
-#include "Codepage1252.h"
+#include "Cp1252.h"
 #include "FilterExpression.h"
 
 #include <optional>
@@ -72,11 +72,11 @@ std::string FilterFileText(const FilterList& list)
 {
     std::string text;
     for (const auto& category : list.Categories) {
-        text += "[" + Codepage1252FromUtf8(category.Text) + "]\r\n";
+        text += "[" + EncodeCp1252Replacing(category.Text) + "]\r\n";
         for (const auto& entry : category.Entries) {
             text += std::to_string(entry.State);
             text += '\t';
-            text += Codepage1252FromUtf8(entry.Text);
+            text += EncodeCp1252Replacing(entry.Text);
             text += "\r\n";
         }
     }
@@ -126,7 +126,7 @@ FilterFileReading ReadFilterFileText(std::string_view bytes)
                 return fail(next + 1, "the state is not a number");
             std::string_view name = line.substr(tab + 1);
             name = name.substr(0, name.find('\t'));
-            std::string text = Utf8FromCodepage1252(name);
+            std::string text = DecodeCp1252(name);
             builder.Add(section, number, text, *state);
             result.List.AppendEntry(section, std::move(text), *state);
             ++number;

@@ -1,6 +1,6 @@
 #include "FilterList.h"
 
-#include "Codepage1252.h"
+#include "Cp1252.h"
 
 #include <algorithm>
 #include <charconv>
@@ -21,7 +21,7 @@ constexpr std::array<FilterSectionInfo, FilterSectionCount> Sections = {{
 // Tabs and line breaks would split the entry's line in the file.
 bool StorableInFile(std::string_view name)
 {
-    return !name.empty() && name.find_first_of("\t\r\n") == std::string_view::npos && FitsCodepage1252(name);
+    return !name.empty() && name.find_first_of("\t\r\n") == std::string_view::npos && IsRepresentable(name);
 }
 
 } // namespace
@@ -122,7 +122,7 @@ NameProblem CheckEntryName(std::string_view utf8)
         if (b < 0x20 || b == 0x7F)
             return NameProblem::ControlCharacter;
     }
-    if (!FitsCodepage1252(utf8))
+    if (!IsRepresentable(utf8))
         return NameProblem::NotInCodePage;
     return NameProblem::None;
 }

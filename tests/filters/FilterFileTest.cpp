@@ -1,4 +1,3 @@
-#include "Codepage1252.h"
 #include "FilterFile.h"
 #include "FilterList.h"
 
@@ -163,16 +162,4 @@ TEST(FilterFile, ThousandsOfEntriesRead)
     ASSERT_FALSE(reading.Damaged);
     EXPECT_EQ(reading.List, list);
     EXPECT_EQ(reading.List.Categories[IndustriesSection].Entries.back().Key, "I19999");
-}
-
-TEST(Codepage1252, EveryByteSurvivesTheRoundTrip)
-{
-    std::string all;
-    for (int b = 1; b < 256; ++b)
-        all += static_cast<char>(b);
-    const std::string utf8 = Utf8FromCodepage1252(all);
-    EXPECT_TRUE(FitsCodepage1252(utf8));
-    EXPECT_EQ(Codepage1252FromUtf8(utf8), all);
-    EXPECT_EQ(Codepage1252FromUtf8("\xC3"), "?"); // truncated UTF-8
-    EXPECT_FALSE(FitsCodepage1252("\xE6\x97\xA5"));
 }

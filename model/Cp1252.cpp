@@ -45,7 +45,8 @@ void AppendUtf8(std::string& out, char32_t cp)
     }
 }
 
-// Decodes one UTF-8 character at pos; returns its length, 0 when the bytes are not valid UTF-8.
+// Decodes one UTF-8 character at pos; returns its length, 0 when the bytes are not valid UTF-8
+// (overlong forms and surrogates included).
 std::size_t NextCodePoint(std::string_view text, std::size_t pos, char32_t& cp)
 {
     const auto lead = static_cast<unsigned char>(text[pos]);
@@ -81,6 +82,26 @@ std::size_t NextCodePoint(std::string_view text, std::size_t pos, char32_t& cp)
     if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         return 0;
     return length;
+}
+
+// The bytes of the text; a character without a byte (or an invalid byte) gives `replacement`, or ends
+// the encoding with nullopt when there is none.
+std::optional<std::string> Encode(std::string_view utf8, std::optional<char> replacement)
+{
+    if (IsAscii(utf8))
+        return std::string(utf8);
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t pos = 0; pos < utf8.size();) {
+        char32_t cp = 0;
+        const std::size_t length = NextCodePoint(utf8, pos, cp);
+        const auto byte = length == 0 ? std::nullopt : ByteOf(cp);
+        if (!byte && !replacement)
+            return std::nullopt;
+        out += byte ? static_cast<char>(*byte) : *replacement;
+        pos += length == 0 ? 1 : length;
+    }
+    return out;
 }
 
 } // namespace
@@ -130,22 +151,12 @@ std::optional<std::string> FirstUnrepresentable(std::string_view utf8)
 
 std::optional<std::string> EncodeCp1252(std::string_view utf8)
 {
-    if (IsAscii(utf8))
-        return std::string(utf8);
-    std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t pos = 0; pos < utf8.size();) {
-        char32_t cp = 0;
-        const std::size_t length = NextCodePoint(utf8, pos, cp);
-        if (length == 0)
-            return std::nullopt;
-        const auto byte = ByteOf(cp);
-        if (!byte)
-            return std::nullopt;
-        out += static_cast<char>(*byte);
-        pos += length;
-    }
-    return out;
+    return Encode(utf8, std::nullopt);
+}
+
+std::string EncodeCp1252Replacing(std::string_view utf8)
+{
+    return *Encode(utf8, '?');
 }
 
 bool IsRepresentable(std::string_view utf8)
