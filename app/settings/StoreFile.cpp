@@ -137,9 +137,11 @@ const StoreSection* StoreDocument::Find(const std::string& path) const
 
 StoreSection& StoreDocument::Section(const std::string& path)
 {
-    if (const StoreSection* found = Find(path))
-        return const_cast<StoreSection&>(*found);
-    Sections.push_back(StoreSection{NormalKeyPath(path), {}});
+    std::string normal = NormalKeyPath(path);
+    for (StoreSection& section : Sections)
+        if (SameStoreName(section.Path, normal))
+            return section;
+    Sections.push_back(StoreSection{std::move(normal), {}});
     return Sections.back();
 }
 
