@@ -2,6 +2,7 @@
 
 #include "Functions.h"
 #include "Indicators.h"
+#include "Vectorise.h"
 
 #include <cmath>
 #include <limits>
@@ -261,7 +262,8 @@ template <Operator Op> inline double Apply(double x, double y)
     }
 }
 
-template <Operator Op> void Loop(const double* a, bool aArray, const double* b, bool bArray, double* out, std::size_t n)
+template <Operator Op>
+TICKSIEVE_VECTOR_CLONES void Loop(const double* a, bool aArray, const double* b, bool bArray, double* out, std::size_t n)
 {
     if (aArray && bArray) {
         for (std::size_t i = 0; i < n; ++i) {

@@ -1,5 +1,7 @@
 #include "Indicators.h"
 
+#include "Vectorise.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -62,7 +64,7 @@ double LinearRecurrence(const double* b, std::size_t n, double a, double y0, dou
 
 // Wilder's smoothing of in[from..] seeded with the mean of the first p defined values; Null before the seed.
 // Inner Nulls keep the running value and give Null on their own bar.
-void WilderFrom(const double* in, std::size_t n, std::size_t from, int p, double* out)
+TICKSIEVE_VECTOR_CLONES void WilderFrom(const double* in, std::size_t n, std::size_t from, int p, double* out)
 {
     FillNull(out, std::min(n, from + static_cast<std::size_t>(p) - 1));
     if (from + static_cast<std::size_t>(p) > n) {
@@ -103,7 +105,7 @@ void WilderFrom(const double* in, std::size_t n, std::size_t from, int p, double
 }
 
 // EMA with factor alpha, seeded at the p-th defined value with the simple average of the first p values.
-void EmaFrom(const double* in, std::size_t n, std::size_t from, int p, double alpha, double* out)
+TICKSIEVE_VECTOR_CLONES void EmaFrom(const double* in, std::size_t n, std::size_t from, int p, double alpha, double* out)
 {
     FillNull(out, n < from ? n : from);
     double sum = 0;
@@ -162,7 +164,7 @@ void EmaFromFirst(const double* in, std::size_t n, int p, double* out)
 
 // A window of a length known at compile time: one pass, the inner loop unrolled, the outer one vectorised.
 template <int P, typename Better>
-void ExtremeFixed(const double* __restrict in, std::size_t start, std::size_t n, double* __restrict out, Better better)
+TICKSIEVE_VECTOR_CLONES void ExtremeFixed(const double* __restrict in, std::size_t start, std::size_t n, double* __restrict out, Better better)
 {
     for (std::size_t i = start; i < n; ++i) {
         double m = in[i];
@@ -246,13 +248,21 @@ std::size_t FirstDefined(const double* in, std::size_t n)
     return i;
 }
 
-bool HasNullAfter(const double* in, std::size_t n, std::size_t from)
+TICKSIEVE_VECTOR_CLONES bool HasNullAfter(const double* in, std::size_t n, std::size_t from)
 {
-    bool any = false;
-    for (std::size_t i = from; i < n; ++i) {
-        any |= IsNull(in[i]);
+    // An integer OR over whole blocks vectorises; a Null ends the search at its block.
+    std::size_t i = from;
+    while (i < n) {
+        const std::size_t end = std::min(n, i + 256);
+        unsigned bad = 0;
+        for (; i < end; ++i) {
+            bad |= in[i] != in[i] ? 1u : 0u;
+        }
+        if (bad) {
+            return true;
+        }
     }
-    return any;
+    return false;
 }
 
 void FillNull(double* out, std::size_t n)
@@ -261,7 +271,7 @@ void FillNull(double* out, std::size_t n)
 }
 
 // Simple moving average; a window holding a Null gives Null (running sum over the clean part).
-void Ma(const double* in, std::size_t n, int p, double* out)
+TICKSIEVE_VECTOR_CLONES void Ma(const double* in, std::size_t n, int p, double* out)
 {
     Sum(in, n, p, out);
     if (p > 0) {
@@ -272,7 +282,7 @@ void Ma(const double* in, std::size_t n, int p, double* out)
     }
 }
 
-void Sum(const double* in, std::size_t n, int p, double* out)
+TICKSIEVE_VECTOR_CLONES void Sum(const double* in, std::size_t n, int p, double* out)
 {
     if (p <= 0) {
         FillNull(out, n);
@@ -449,7 +459,7 @@ void Ama2(const double* in, std::size_t n, const double* s, bool sScalar, const 
 // Mean plus width times the population standard deviation over p bars, for inputs without inner Nulls: window
 // sums of the values and their squares (taken relative to the first value to keep precision) as running totals.
 // Returns false when the input has inner Nulls.
-static bool MeanAndDeviation(const double* in, std::size_t n, int p, double meanWeight, double width, double* out)
+TICKSIEVE_VECTOR_CLONES static bool MeanAndDeviation(const double* in, std::size_t n, int p, double meanWeight, double width, double* out)
 {
     const std::size_t f = FirstDefined(in, n);
     const auto up = static_cast<std::size_t>(p);
@@ -548,7 +558,7 @@ void BBand(const double* in, std::size_t n, int p, double width, double* out)
 
 // The guide's RSIa loop: P = N = 0; for each bar after the first, P = ((p-1)P + gain)/p and likewise N with the
 // loss; RSI = 100 P/(P + N); Null for the first p bars. Null where P + N is 0 (no move yet).
-void RsiA(const double* in, std::size_t n, int p, double* out)
+TICKSIEVE_VECTOR_CLONES void RsiA(const double* in, std::size_t n, int p, double* out)
 {
     if (p <= 0) {
         FillNull(out, n);
@@ -931,7 +941,7 @@ void BarsSince(const double* in, std::size_t n, double* out)
 
 // 1 on the bar where a moves above b: a > b and a[-1] <= b[-1]. Equal values are not above, so touching b is no
 // cross, and moving up from equal is one. 0 on the first bar and wherever a needed value is Null.
-void Cross(const double* a, bool aScalar, const double* b, bool bScalar, std::size_t n, double* out)
+TICKSIEVE_VECTOR_CLONES void Cross(const double* a, bool aScalar, const double* b, bool bScalar, std::size_t n, double* out)
 {
     if (n) {
         out[0] = 0;
