@@ -17,10 +17,16 @@ std::string Shown(const std::filesystem::path& path)
     return std::string(text.begin(), text.end());
 }
 
+// The replacer on the real file system, with a temporary file of its own beside the target.
+std::string ReplaceOnDisk(const std::filesystem::path& target, std::string_view bytes)
+{
+    return ReplaceFileAtomically(target, bytes).Reason;
+}
+
 } // namespace
 
 FilterStore::FilterStore(FilterPrompts prompts, FileReplacer replacer)
-    : prompts_(std::move(prompts)), replacer_(replacer ? std::move(replacer) : FileReplacer(ReplaceFileAtomically))
+    : prompts_(std::move(prompts)), replacer_(replacer ? std::move(replacer) : FileReplacer(ReplaceOnDisk))
 {
 }
 
@@ -53,7 +59,7 @@ LoadedFilterList FilterStore::Load(const std::filesystem::path& folder)
     bool created = false;
     bool recreated = false;
     for (;;) {
-        const FileBytes file = ReadFileBytes(path, MaxFilterFileBytes);
+        const FileReadOutcome file = ReadWholeFile(path, MaxFilterFileBytes);
         if (file.Status == ReadStatus::Missing) {
             if (created || recreated || !CreateFilterFile(folder, false))
                 return fallback;
@@ -98,7 +104,7 @@ bool FilterStore::CreateFilterFile(const std::filesystem::path& folder, bool bac
 {
     const auto path = FilePath(folder);
     if (backup) {
-        const FileBytes old = ReadFileBytes(path, MaxBackupBytes);
+        const FileReadOutcome old = ReadWholeFile(path, MaxBackupBytes);
         if (old.Status == ReadStatus::Failed || old.Status == ReadStatus::TooLarge) {
             const std::string reason = old.Status == ReadStatus::TooLarge ? "it is too large" : old.Error;
             Report("The filter list " + Shown(path) + " could not be copied to " + Shown(BackupPath(folder)) +

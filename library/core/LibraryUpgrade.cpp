@@ -12,8 +12,8 @@ namespace ticksieve {
 
 ConversionOutcome ConvertScanLibrary(const std::filesystem::path& libraryPath, const DeviceOpener& opener)
 {
-    const FileReadOutcome file = ReadWholeFile(libraryPath, kMaxScanLibraryBytes);
-    if (!file.Ok)
+    const FileReadOutcome file = ReadScanLibraryFile(libraryPath);
+    if (!file.Ok())
         return {ConversionStatus::Unreadable, file.Error};
 
     const LibraryReadResult older = ParseScanLibrary(file.Bytes, RowLayout::Older);
@@ -81,10 +81,10 @@ int RunLibraryUpgradeJob(const std::filesystem::path& programFolder, const Upgra
         return 0;
     case ConversionStatus::OutOfMemory: {
         // Put the saved copy back and remove it, as after a conversion that never started.
-        const FileReadOutcome saved = ReadWholeFile(backup, kMaxScanLibraryBytes);
+        const FileReadOutcome saved = ReadScanLibraryFile(backup);
         const FileWriteOutcome restored =
-            saved.Ok ? ReplaceFileAtomically(library, saved.Bytes, kScanLibraryTemporaryName, environment.Opener)
-                     : FileWriteOutcome{false, saved.Error};
+            saved.Ok() ? ReplaceFileAtomically(library, saved.Bytes, kScanLibraryTemporaryName, environment.Opener)
+                       : FileWriteOutcome{false, saved.Error, {}};
         if (restored.Ok)
             std::filesystem::remove(backup, error);
         log << outcome.Message << "\n";

@@ -33,6 +33,26 @@ void FillFromScreen(ScanRecord& record, const ScreenState& screen, std::int32_t 
 
 } // namespace
 
+FileReadOutcome ReadScanLibraryFile(const std::filesystem::path& path)
+{
+    FileReadOutcome file = ReadWholeFile(path, kMaxScanLibraryBytes);
+    switch (file.Status) {
+    case ReadStatus::Ok:
+        break;
+    case ReadStatus::Missing:
+        file.Error = "The file " + path.string() + " is not a regular file.";
+        break;
+    case ReadStatus::TooLarge:
+        file.Error = "The file " + path.string() + " is " + std::to_string(file.Size) +
+                     " bytes long, more than a scan library can be.";
+        break;
+    case ReadStatus::Failed:
+        file.Error = "The file " + path.string() + " could not be read: " + file.Error + ".";
+        break;
+    }
+    return file;
+}
+
 std::size_t SavedRowCount(const ScreenState& screen)
 {
     std::size_t lines = screen.GridLines.empty() ? screen.Rows.size() : screen.GridLines.size();
@@ -65,8 +85,8 @@ LibraryOutcome ScanLibrary::Load()
                   "\nIt has been left as it is. Scans cannot be saved until the file is repaired or moved away.";
         return LibraryOutcome{false, damage_};
     };
-    const FileReadOutcome file = ReadWholeFile(path_, kMaxScanLibraryBytes);
-    if (!file.Ok)
+    const FileReadOutcome file = ReadScanLibraryFile(path_);
+    if (!file.Ok())
         return refuse(file.Error);
     LibraryReadResult read = ParseScanLibrary(file.Bytes, RowLayout::Current);
     if (!read) {

@@ -15,6 +15,10 @@ namespace ticksieve {
 inline constexpr const char* kScanLibraryFileName = "SIEVES";
 inline constexpr const char* kScanLibraryTemporaryName = "~tmpsf";
 
+// Reads a scan library file whole, refusing one larger than a library can be. When the read is not Ok,
+// Error is a sentence naming the file.
+FileReadOutcome ReadScanLibraryFile(const std::filesystem::path& path);
+
 struct LibraryOutcome
 {
     bool Ok = true;

@@ -116,7 +116,7 @@ TEST_F(FilterStoreTest, FailedBackupLeavesTheDamagedFileAlone)
     FilterStore store(prompts, [](const fs::path& target, std::string_view bytes) -> std::string {
         if (target.filename() == "tempFilter.bak")
             return "disk full";
-        return ReplaceFileAtomically(target, bytes);
+        return ReplaceFileAtomically(target, bytes).Reason;
     });
     const auto loaded = store.Load(folder);
     EXPECT_FALSE(loaded.FromFile);
@@ -203,7 +203,7 @@ TEST_F(FilterStoreTest, WriteFailingHalfWayLeavesTargetAndFolderAsTheyWere)
     rlimit small = old;
     small.rlim_cur = 1000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string failure = ReplaceFileAtomically(target, std::string(5000, 'x'));
+    const std::string failure = ReplaceFileAtomically(target, std::string(5000, 'x')).Reason;
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -217,7 +217,7 @@ TEST_F(FilterStoreTest, ReplaceOverwritesAnExistingFileWhole)
 {
     const fs::path target = folder / "file.txt";
     WriteAll(target, std::string(10000, 'a'));
-    EXPECT_EQ(ReplaceFileAtomically(target, "short"), "");
+    EXPECT_EQ(ReplaceFileAtomically(target, "short").Reason, "");
     EXPECT_EQ(ReadAll(target), "short");
     EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"file.txt"}));
 }
