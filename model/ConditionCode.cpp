@@ -52,20 +52,6 @@ std::string OperandText(std::optional<int> indicator, const std::string& detail)
     return text;
 }
 
-// "+", "-", "*" or "/" for a modifier kind; empty for an unknown kind.
-std::string_view ModifierOperator(const std::string& kind)
-{
-    if (kind == "Increase")
-        return "+";
-    if (kind == "Decrease")
-        return "-";
-    if (kind == "Multiply")
-        return "*";
-    if (kind == "Divide")
-        return "/";
-    return {};
-}
-
 void AppendModifier(std::string& operand, const std::string& kind, double amount)
 {
     const std::string_view op = ModifierOperator(kind);
@@ -149,6 +135,19 @@ ConditionCode SplitCode(std::string code)
 std::string BarsAgo(std::int32_t count) { return FormatNumber(-static_cast<double>(count)); }
 
 } // namespace
+
+std::string_view ModifierOperator(std::string_view kind)
+{
+    if (kind == "Increase")
+        return "+";
+    if (kind == "Decrease")
+        return "-";
+    if (kind == "Multiply")
+        return "*";
+    if (kind == "Divide")
+        return "/";
+    return {};
+}
 
 std::string CatalogueDefaults::Parameter(int, int, const std::string& defaultValue) const { return defaultValue; }
 

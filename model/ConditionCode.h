@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ticksieve {
@@ -42,6 +43,10 @@ class CatalogueDefaults : public ParameterSource
 public:
     std::string Parameter(int indicator, int position, const std::string& defaultValue) const override;
 };
+
+// "+", "-", "*" or "/" for a modifier kind ("Increase", "Decrease", "Multiply", "Divide"); empty for an
+// unknown kind. The condition's code and its sentence both show the modifier with this sign.
+std::string_view ModifierOperator(std::string_view kind);
 
 // A condition's AFL and its two pieces around the comparison operator.
 struct ConditionCode

@@ -1,6 +1,7 @@
 #include "ConditionSentence.h"
 
 #include "Catalogues.h"
+#include "ConditionCode.h"
 #include "NumberText.h"
 
 #include <array>
@@ -27,19 +28,6 @@ constexpr std::array<PhraseForms, 6> kPhrases{{
     {"on the current bar", "within the last 1 bar", "within the last ", " bars"},            // reached
     {"on the current bar", "for the previous 1 bar", "for the previous ", " bars"},          // extreme
 }};
-
-std::string ModifierSign(const std::string& kind)
-{
-    if (kind == "Increase")
-        return "+";
-    if (kind == "Decrease")
-        return "-";
-    if (kind == "Multiply")
-        return "*";
-    if (kind == "Divide")
-        return "/";
-    return {};
-}
 
 } // namespace
 
@@ -91,8 +79,8 @@ std::string OperandName(const std::string& text, bool modify, const std::string&
         return {};
     if (!modify)
         return text;
-    const std::string sign = ModifierSign(kind);
-    std::string name = sign.empty() ? std::string() : text + sign + FormatNumber(amount);
+    const std::string_view sign = ModifierOperator(kind);
+    std::string name = sign.empty() ? std::string() : text + std::string(sign) + FormatNumber(amount);
     if (percent)
         name += "%";
     return name;
