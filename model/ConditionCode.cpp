@@ -20,21 +20,6 @@ void ReplaceAll(std::string& text, std::string_view what, std::string_view with)
     }
 }
 
-std::vector<std::string> SplitAtSpaces(std::string_view text)
-{
-    std::vector<std::string> pieces;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = text.find(' ', start);
-        if (end == std::string_view::npos) {
-            pieces.emplace_back(text.substr(start));
-            return pieces;
-        }
-        pieces.emplace_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
-
 // The operand's AFL before modifier and parameters: the indicator's template,
 // with the moving-average kind in front ("E" for EMA, "W" for WMA) or the
 // price field for Price.
@@ -87,7 +72,7 @@ void FillParameters(std::string& operand, std::optional<int> indicator, const Pa
     const std::string& defaults = catalogues.indicator(*indicator).DefaultParameters;
     if (defaults.empty())
         return;
-    const std::vector<std::string> pieces = SplitAtSpaces(defaults);
+    const std::vector<std::string> pieces = SplitFields(defaults, ' ');
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const int position = static_cast<int>(i) + 1;
         const std::string value = parameters.Parameter(*indicator, position, pieces[i]);

@@ -2,12 +2,12 @@
 
 namespace ticksieve {
 
-std::vector<std::string> SplitFields(std::string_view text)
+std::vector<std::string> SplitFields(std::string_view text, char separator)
 {
     std::vector<std::string> pieces;
     std::size_t start = 0;
     for (;;) {
-        const std::size_t end = text.find(';', start);
+        const std::size_t end = text.find(separator, start);
         if (end == std::string_view::npos) {
             pieces.emplace_back(text.substr(start));
             return pieces;

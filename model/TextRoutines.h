@@ -6,8 +6,8 @@
 
 namespace ticksieve {
 
-// The pieces of a text between ";" separators, untrimmed; "" gives one empty piece.
-std::vector<std::string> SplitFields(std::string_view text);
+// The pieces of a text between separators (";" unless told), untrimmed; "" gives one empty piece.
+std::vector<std::string> SplitFields(std::string_view text, char separator = ';');
 
 // Every apostrophe doubled, for names placed inside AFL text literals of the filter term.
 std::string DoubleApostrophes(std::string_view text);
