@@ -31,6 +31,19 @@ void FillFromScreen(ScanRecord& record, const ScreenState& screen, std::int32_t 
         row.ScanNumber = k;
 }
 
+// The folder of the given id, or the end of the list.
+template <typename Folders>
+auto FindFolder(Folders& folders, std::int32_t folderId)
+{
+    return std::find_if(folders.begin(), folders.end(),
+                        [folderId](const FolderRecord& folder) { return folder.FolderId == folderId; });
+}
+
+LibraryOutcome MissingFolder(std::int32_t folderId)
+{
+    return {false, "The folder " + std::to_string(folderId) + " is not in the scan library."};
+}
+
 } // namespace
 
 FileReadOutcome ReadScanLibraryFile(const std::filesystem::path& path)
@@ -147,8 +160,7 @@ const ScanRecord* ScanLibrary::Scan(std::int32_t k) const
 
 bool ScanLibrary::FolderExists(std::int32_t folderId) const
 {
-    return std::any_of(lists_.Folders.begin(), lists_.Folders.end(),
-                       [&](const FolderRecord& folder) { return folder.FolderId == folderId; });
+    return FindFolder(lists_.Folders, folderId) != lists_.Folders.end();
 }
 
 bool ScanLibrary::FolderHoldsScans(std::int32_t folderId) const
@@ -279,10 +291,9 @@ LibraryOutcome ScanLibrary::RenameFolder(std::int32_t folderId, const std::strin
 {
     if (LibraryOutcome refused = RefuseWhenDamaged(); !refused.Ok)
         return refused;
-    const auto folder = std::find_if(lists_.Folders.begin(), lists_.Folders.end(),
-                                     [&](const FolderRecord& f) { return f.FolderId == folderId; });
+    const auto folder = FindFolder(lists_.Folders, folderId);
     if (folder == lists_.Folders.end())
-        return {false, "The folder " + std::to_string(folderId) + " is not in the scan library."};
+        return MissingFolder(folderId);
     std::string previous = std::exchange(folder->FolderName, name);
     LibraryOutcome written = Write();
     if (!written.Ok)
@@ -311,10 +322,9 @@ LibraryOutcome ScanLibrary::DeleteFolder(std::int32_t folderId)
         return refused;
     if (FolderHoldsScans(folderId))
         return {false, "The folder still holds scans."};
-    const auto folder = std::find_if(lists_.Folders.begin(), lists_.Folders.end(),
-                                     [&](const FolderRecord& f) { return f.FolderId == folderId; });
+    const auto folder = FindFolder(lists_.Folders, folderId);
     if (folder == lists_.Folders.end())
-        return {false, "The folder " + std::to_string(folderId) + " is not in the scan library."};
+        return MissingFolder(folderId);
     const auto index = folder - lists_.Folders.begin();
     FolderRecord removed = std::move(*folder);
     lists_.Folders.erase(folder);
