@@ -1,0 +1,133 @@
+#include "AtomicFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace ticksieve {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AtomicFileTest : public testing::Test
+{
+protected:
+    AtomicFileTest()
+    {
+        static std::atomic<int> counter{0};
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        folder = fs::temp_directory_path() /
+                 ("ticksieve-atomic-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+        fs::create_directories(folder);
+    }
+    ~AtomicFileTest() override
+    {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    void Write(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(folder / name, std::ios::binary) << bytes;
+    }
+    std::string Read(const std::string& name) const
+    {
+        std::ifstream in(folder / name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::vector<std::string> Names() const
+    {
+        std::vector<std::string> names;
+        for (const auto& item : fs::directory_iterator(folder))
+            names.push_back(item.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path folder;
+};
+
+// Accepts nothing, as a disk that is already full.
+class FullDevice : public OutputDevice
+{
+public:
+    explicit FullDevice(std::unique_ptr<OutputDevice> inner) : inner_(std::move(inner)) {}
+    bool Write(std::string_view) override { return false; }
+    bool Finish() override { return inner_->Finish(); }
+
+private:
+    std::unique_ptr<OutputDevice> inner_;
+};
+
+DeviceOpener FullDisk()
+{
+    return [](const fs::path& path) -> std::unique_ptr<OutputDevice> {
+        auto inner = OpenFileDevice(path);
+        return inner ? std::make_unique<FullDevice>(std::move(inner)) : nullptr;
+    };
+}
+
+// An interrupted earlier write may leave the named temporary file behind, longer than the new content.
+TEST_F(AtomicFileTest, StaleTemporaryFileOfTheGivenNameIsOverwritten)
+{
+    Write("target", "old");
+    Write("~tmp", std::string(1000, 'x'));
+    const FileWriteOutcome written = ReplaceFileAtomically(folder / "target", "new", "~tmp");
+    EXPECT_TRUE(written.Ok) << written.Error;
+    EXPECT_EQ(written.Error, "");
+    EXPECT_EQ(written.Reason, "");
+    EXPECT_EQ(Read("target"), "new");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"target"}));
+}
+
+TEST_F(AtomicFileTest, FailedWriteKeepsTheTargetRemovesTheTemporaryFileAndSaysWhy)
+{
+    Write("target", "old");
+    for (const std::string name : {"~tmp", ""}) {
+        const FileWriteOutcome written = ReplaceFileAtomically(folder / "target", "new", name, FullDisk());
+        EXPECT_FALSE(written.Ok);
+        EXPECT_NE(written.Error.find("has not been changed"), std::string::npos) << written.Error;
+        EXPECT_EQ(written.Reason.rfind("cannot write the file", 0), 0u) << written.Reason;
+        EXPECT_EQ(Read("target"), "old");
+        EXPECT_EQ(Names(), (std::vector<std::string>{"target"})) << "temporary file \"" << name << "\"";
+    }
+}
+
+TEST_F(AtomicFileTest, MissingFolderIsReportedWithItsCause)
+{
+    const FileWriteOutcome written = ReplaceFileAtomically(folder / "gone" / "target", "new");
+    EXPECT_FALSE(written.Ok);
+    EXPECT_EQ(written.Reason, "cannot create a file in the folder (" +
+                                  std::make_error_code(std::errc::no_such_file_or_directory).message() + ")");
+    EXPECT_FALSE(fs::exists(folder / "gone"));
+}
+
+TEST_F(AtomicFileTest, ReadTellsMissingTooLargeAndNotAFileApart)
+{
+    Write("five", "12345");
+    fs::create_directories(folder / "sub");
+
+    EXPECT_EQ(ReadWholeFile(folder / "none", 10).Status, ReadStatus::Missing);
+    const FileReadOutcome exact = ReadWholeFile(folder / "five", 5);
+    EXPECT_TRUE(exact.Ok());
+    EXPECT_EQ(exact.Bytes, "12345");
+    const FileReadOutcome large = ReadWholeFile(folder / "five", 4);
+    EXPECT_EQ(large.Status, ReadStatus::TooLarge);
+    EXPECT_EQ(large.Size, 5u);
+    EXPECT_EQ(large.Bytes, "");
+    const FileReadOutcome folderRead = ReadWholeFile(folder / "sub", 10);
+    EXPECT_EQ(folderRead.Status, ReadStatus::Failed);
+    EXPECT_EQ(folderRead.Error, "it is not a file");
+}
+
+} // namespace
+} // namespace ticksieve
