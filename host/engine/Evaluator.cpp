@@ -405,6 +405,14 @@ Value Evaluator::CallFunction(const Node& node, std::vector<Value>& args)
     };
     const auto macd = [&](int fast, int slow) {
         return shared("macd(" + std::to_string(fast) + "," + std::to_string(slow) + ")", [&](double* out) {
+            const std::string fastKey = "ema($3," + std::to_string(fast) + ")";
+            const std::string slowKey = "ema($3," + std::to_string(slow) + ")";
+            if (!memo_.count(fastKey) && !memo_.count(slowKey)) {
+                Value a = NewArray(), b = NewArray();
+                k::EmaPair(C, n, fast, slow, a.Owner->data(), b.Owner->data());
+                memo_.emplace(fastKey, a);
+                memo_.emplace(slowKey, b);
+            }
             const Value f = ema(C, "$3", fast);
             const Value s = ema(C, "$3", slow);
             for (std::size_t i = 0; i < n; ++i) {

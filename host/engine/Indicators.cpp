@@ -15,6 +15,65 @@ constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
 
 inline bool IsNull(double x) { return x != x; }
 
+// Two recurrences in one loop (y = ay y + b from y0 and z = az z + c from z0, b and c given in y and z), so that
+// their dependency chains overlap.
+void LinearRecurrencePair(double* y, double* z, std::size_t n, double ay, double az, double y0, double z0)
+{
+    const double ay2 = ay * ay, ay3 = ay2 * ay, ay4 = ay2 * ay2;
+    const double az2 = az * az, az3 = az2 * az, az4 = az2 * az2;
+    double ly = y0, lz = z0;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const double y1 = ay * y[i] + y[i + 1], z1 = az * z[i] + z[i + 1];
+        const double y2 = ay * y1 + y[i + 2], z2 = az * z1 + z[i + 2];
+        const double y3 = ay * y2 + y[i + 3], z3 = az * z2 + z[i + 3];
+        y[i] = ay * ly + y[i];
+        z[i] = az * lz + z[i];
+        y[i + 1] = ay2 * ly + y1;
+        z[i + 1] = az2 * lz + z1;
+        y[i + 2] = ay3 * ly + y2;
+        z[i + 2] = az3 * lz + z2;
+        ly = ay4 * ly + y3;
+        lz = az4 * lz + z3;
+        y[i + 3] = ly;
+        z[i + 3] = lz;
+    }
+    for (; i < n; ++i) {
+        ly = ay * ly + y[i];
+        lz = az * lz + z[i];
+        y[i] = ly;
+        z[i] = lz;
+    }
+}
+
+// Two running totals in one loop, from y0 and z0, so that their dependency chains overlap.
+void PrefixSumPair(double* y, double* z, std::size_t n, double y0, double z0)
+{
+    double ly = y0, lz = z0;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const double y1 = y[i] + y[i + 1], z1 = z[i] + z[i + 1];
+        const double y2 = y1 + y[i + 2], z2 = z1 + z[i + 2];
+        const double y3 = y2 + y[i + 3], z3 = z2 + z[i + 3];
+        y[i] += ly;
+        z[i] += lz;
+        y[i + 1] = ly + y1;
+        z[i + 1] = lz + z1;
+        y[i + 2] = ly + y2;
+        z[i + 2] = lz + z2;
+        ly += y3;
+        lz += z3;
+        y[i + 3] = ly;
+        z[i + 3] = lz;
+    }
+    for (; i < n; ++i) {
+        ly += y[i];
+        lz += z[i];
+        y[i] = ly;
+        z[i] = lz;
+    }
+}
+
 // y[i] = y[i-1] + b[i], y[-1] = y0, four bars per step (one add of latency per four bars).
 void PrefixSum(const double* b, std::size_t n, double y0, double* y)
 {
@@ -339,6 +398,51 @@ void Ema(const double* in, std::size_t n, int p, double* out)
     EmaFrom(in, n, FirstDefined(in, n), p, 2.0 / (p + 1.0), out);
 }
 
+// Two EMAs of one input at once (as for MACD): each as Ema(); their common stretch runs as one paired loop.
+void EmaPair(const double* in, std::size_t n, int p1, int p2, double* out1, double* out2)
+{
+    const std::size_t f = FirstDefined(in, n);
+    if (p1 <= 0 || p2 <= 0 || HasNullAfter(in, n, f) || p1 == p2) {
+        Ema(in, n, p1, out1);
+        Ema(in, n, p2, out2);
+        return;
+    }
+    const bool firstShorter = p1 < p2;
+    const int shortP = firstShorter ? p1 : p2, longP = firstShorter ? p2 : p1;
+    double* shortOut = firstShorter ? out1 : out2;
+    double* longOut = firstShorter ? out2 : out1;
+    const std::size_t longSeed = f + static_cast<std::size_t>(longP) - 1;
+    if (longSeed + 1 >= n) {
+        Ema(in, n, p1, out1);
+        Ema(in, n, p2, out2);
+        return;
+    }
+    const double shortAlpha = 2.0 / (shortP + 1.0), longAlpha = 2.0 / (longP + 1.0);
+    FillNull(shortOut, f + static_cast<std::size_t>(shortP) - 1);
+    FillNull(longOut, longSeed);
+    double sum = 0;
+    for (std::size_t i = f; i < f + static_cast<std::size_t>(shortP); ++i) {
+        sum += in[i];
+    }
+    double e = sum / shortP;
+    shortOut[f + static_cast<std::size_t>(shortP) - 1] = e;
+    for (std::size_t i = f + static_cast<std::size_t>(shortP); i <= longSeed; ++i) {
+        e += shortAlpha * (in[i] - e);
+        shortOut[i] = e;
+    }
+    for (std::size_t i = f + static_cast<std::size_t>(shortP); i <= longSeed; ++i) {
+        sum += in[i];
+    }
+    longOut[longSeed] = sum / longP;
+    const std::size_t start = longSeed + 1;
+    for (std::size_t i = start; i < n; ++i) {
+        shortOut[i] = shortAlpha * in[i];
+        longOut[i] = longAlpha * in[i];
+    }
+    LinearRecurrencePair(shortOut + start, longOut + start, n - start, 1 - shortAlpha, 1 - longAlpha, e,
+                         longOut[longSeed]);
+}
+
 // Linearly weighted average, weights p for the newest bar down to 1 for the oldest.
 void Wma(const double* in, std::size_t n, int p, double* out)
 {
@@ -488,8 +592,7 @@ TICKSIEVE_VECTOR_CLONES static bool MeanAndDeviation(const double* in, std::size
         out[i] = x - y;
         s2[i] = x * x - y * y;
     }
-    PrefixSum(out + start + 1, n - start - 1, first1, out + start + 1);
-    PrefixSum(s2 + start + 1, n - start - 1, first2, s2 + start + 1);
+    PrefixSumPair(out + start + 1, s2 + start + 1, n - start - 1, first1, first2);
     const double k = 1.0 / p;
     for (std::size_t i = start; i < n; ++i) {
         const double mean = out[i] * k;
@@ -578,8 +681,7 @@ TICKSIEVE_VECTOR_CLONES void RsiA(const double* in, std::size_t n, int p, double
             up[j] = k * std::max(d, 0.0);
             down[j] = k * std::max(-d, 0.0);
         }
-        LinearRecurrence(up, m, keep, 0.0, up);
-        LinearRecurrence(down.data(), m, keep, 0.0, down.data());
+        LinearRecurrencePair(up, down.data(), m, keep, keep, 0.0, 0.0);
         for (std::size_t j = 0; j < m; ++j) {
             const double total = up[j] + down[j];
             up[j] = total > 0 ? 100.0 * up[j] / total : kNull;

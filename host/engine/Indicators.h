@@ -14,6 +14,7 @@ void FillNull(double* out, std::size_t n);
 void Ma(const double* in, std::size_t n, int p, double* out);
 void Sum(const double* in, std::size_t n, int p, double* out);
 void Ema(const double* in, std::size_t n, int p, double* out);
+void EmaPair(const double* in, std::size_t n, int p1, int p2, double* out1, double* out2);
 void Wma(const double* in, std::size_t n, int p, double* out);
 void Dema(const double* in, std::size_t n, int p, double* out);
 void Tema(const double* in, std::size_t n, int p, double* out);

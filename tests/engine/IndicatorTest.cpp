@@ -412,6 +412,20 @@ INSTANTIATE_TEST_SUITE_P(
                       }},
         ReferenceCase{"Mfi", "MFI( 14 )", [](const QuoteSeries& q) { return RefMfi(q, 14); }},
         ReferenceCase{"Ultimate", "Ultimate( 7, 14, 28 )", [](const QuoteSeries& q) { return RefUltimate(q, 7, 14, 28); }},
+        ReferenceCase{"MacdWithSlowPeriodFirst", "MACD( 26, 12 )",
+                      [](const QuoteSeries& q) {
+                          Series a = RefEma(q.Close, 26), b = RefEma(q.Close, 12), out(q.Size(), N);
+                          for (std::size_t i = 25; i < q.Size(); ++i) {
+                              out[i] = a[i] - b[i];
+                          }
+                          return out;
+                      }},
+        ReferenceCase{"EmaBesideMacd", "MACD( 12, 26 ) * 0 + EMA( Close, 12 )",
+                      [](const QuoteSeries& q) {
+                          Series e = RefEma(q.Close, 12);
+                          std::fill(e.begin(), e.begin() + 25, N);
+                          return e;
+                      }},
         ReferenceCase{"Signal", "Signal( 12, 26, 9 )",
                       [](const QuoteSeries& q) {
                           Series fast = RefEma(q.Close, 12), slow = RefEma(q.Close, 26), macd(q.Size(), N);
