@@ -19,7 +19,10 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <string>
 
 using namespace ticksieve;
 
@@ -50,32 +53,35 @@ std::unique_ptr<WindowSystem> CreateWindowSystem()
 
 } // namespace
 
+// The housekeeping jobs end the program when they are done.
+int RunJob(StartMode mode, const std::filesystem::path& programFolder, SettingsMessageSink& messages)
+{
+    if (mode == StartMode::RemoveToolEntry) {
+        auto store = CreateUserSettingsStore();
+        CProgramSettings settings(*store, messages);
+        UseHostToolsBranch(settings);
+        RemoveCustomToolEntry(settings);
+        return 0;
+    }
+#if defined(TICKSIEVE_SHELL_HAS_LIBRARY)
+    return RunLibraryUpgradeJob(programFolder);
+#else
+    (void)programFolder;
+    return 0;
+#endif
+}
+
 int Main(QApplication& app)
 {
     const QStringList arguments = app.arguments().mid(1);
     const std::string argumentText = arguments.join(QLatin1Char(' ')).toStdString();
     const std::filesystem::path programFolder = QApplication::applicationDirPath().toStdU16String();
 
-    auto store = CreateUserSettingsStore();
     MessageBoxSink messages;
+    if (const StartMode mode = ModeFor(argumentText); mode != StartMode::Normal)
+        return RunJob(mode, programFolder, messages);
 
-    switch (ModeFor(argumentText)) {
-    case StartMode::RemoveToolEntry: {
-        CProgramSettings settings(*store, messages);
-        UseHostToolsBranch(settings);
-        RemoveCustomToolEntry(settings);
-        return 0;
-    }
-    case StartMode::UpgradeLibrary:
-#if defined(TICKSIEVE_SHELL_HAS_LIBRARY)
-        return RunLibraryUpgradeJob(programFolder);
-#else
-        return 0;
-#endif
-    case StartMode::Normal:
-        break;
-    }
-
+    auto store = CreateUserSettingsStore();
     auto windows = CreateWindowSystem();
     ProgramShell shell(programFolder, &CreateBrokerApp, *windows, *store, messages);
     switch (shell.Start()) {
@@ -90,8 +96,56 @@ int Main(QApplication& app)
     return app.exec();
 }
 
+namespace {
+
+// Installers and scripts run the jobs where no display may be open: there they run
+// without the toolkit and say what went wrong on the error stream.
+class ErrorStreamSink : public SettingsMessageSink
+{
+public:
+    void ShowMessage(const std::string& caption, const std::string& text) override
+    {
+        std::cerr << caption << ": " << text << '\n';
+    }
+};
+
+bool DisplayAvailable()
+{
+#if defined(_WIN32)
+    return true;
+#else
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0')
+            return true;
+    }
+    return false;
+#endif
+}
+
+std::string ArgumentText(int argc, char* argv[])
+{
+    std::string text;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            text += ' ';
+        text += argv[i];
+    }
+    return text;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    if (!DisplayAvailable()) {
+        if (const StartMode mode = ModeFor(ArgumentText(argc, argv)); mode != StartMode::Normal) {
+            ErrorStreamSink messages;
+            std::error_code error;
+            const auto program = std::filesystem::canonical("/proc/self/exe", error);
+            return RunJob(mode, error ? std::filesystem::current_path() : program.parent_path(), messages);
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TickSieve"));
     // The program ends through its closing steps, not when a message box closes.
