@@ -6,8 +6,8 @@
 #include "engine/QuotesDatabase.h"
 
 #if defined(TICKSIEVE_HOST_HAS_RESULTS)
+#include "results/AnalysisView.h"
 #include "results/ImportDialog.h"
-#include "results/ResultTable.h"
 #endif
 
 #include <QApplication>
@@ -131,10 +131,10 @@ public:
         engine::AnalysisResult result = results::RunAnalysisWithProgress(parent, runner, text, request);
         if (!result.Ok())
             return ErrorList(result);
-        auto* table = new results::ResultTable;
-        table->setObjectName(QStringLiteral("analysisResult"));
-        table->SetResult(std::move(result));
-        return table;
+        auto* view = new results::AnalysisView(snapshot);
+        view->setObjectName(QStringLiteral("analysisResult"));
+        view->SetResult(std::move(result));
+        return view;
 #else
         (void)parent;
         // The analysis runs beside the event loop, which keeps answering automation calls
@@ -152,6 +152,17 @@ public:
         return result.Ok() ? PlainTable(result) : ErrorList(result);
 #endif
     }
+
+#if defined(TICKSIEVE_HOST_HAS_RESULTS)
+    bool CanImport() const override { return db_ != nullptr; }
+    void Import(QWidget* parent) override
+    {
+        if (!db_)
+            return;
+        results::ImportDialog dialog(*db_, parent);
+        dialog.exec();
+    }
+#endif
 
 private:
     std::unique_ptr<engine::QuotesDatabase> db_;

@@ -11,25 +11,73 @@ namespace ticksieve::standin {
 
 void HostAnalysis::Log(const QString& call)
 {
-    callLog_.append(call);
+    {
+        QMutexLocker lock(&mutex_);
+        callLog_.append(call);
+    }
     emit Changed();
+}
+
+short HostAnalysis::ApplyTo() const
+{
+    QMutexLocker lock(&mutex_);
+    return applyTo_;
+}
+
+short HostAnalysis::RangeMode() const
+{
+    QMutexLocker lock(&mutex_);
+    return rangeMode_;
+}
+
+int HostAnalysis::RangeN() const
+{
+    QMutexLocker lock(&mutex_);
+    return rangeN_;
+}
+
+QString HostAnalysis::FormulaPath() const
+{
+    QMutexLocker lock(&mutex_);
+    return formulaPath_;
+}
+
+QString HostAnalysis::FormulaText() const
+{
+    QMutexLocker lock(&mutex_);
+    return formulaText_;
+}
+
+QStringList HostAnalysis::CallLog() const
+{
+    QMutexLocker lock(&mutex_);
+    return callLog_;
 }
 
 void HostAnalysis::SetApplyTo(short value)
 {
-    applyTo_ = value;
+    {
+        QMutexLocker lock(&mutex_);
+        applyTo_ = value;
+    }
     Log(QStringLiteral("ApplyTo=%1").arg(value));
 }
 
 void HostAnalysis::SetRangeMode(short value)
 {
-    rangeMode_ = value;
+    {
+        QMutexLocker lock(&mutex_);
+        rangeMode_ = value;
+    }
     Log(QStringLiteral("RangeMode=%1").arg(value));
 }
 
 void HostAnalysis::SetRangeN(int value)
 {
-    rangeN_ = value;
+    {
+        QMutexLocker lock(&mutex_);
+        rangeN_ = value;
+    }
     Log(QStringLiteral("RangeN=%1").arg(value));
 }
 
@@ -39,7 +87,9 @@ bool HostAnalysis::LoadFormula(const QString& path)
     const bool ok = file.open(QIODevice::ReadOnly);
     if (ok) {
         // Formula files are single-byte text; Latin-1 shows them as the host reads them.
-        formulaText_ = QString::fromLatin1(file.readAll());
+        const QString text = QString::fromLatin1(file.readAll());
+        QMutexLocker lock(&mutex_);
+        formulaText_ = text;
         formulaPath_ = path;
     }
     Log(QStringLiteral("LoadFormula(%1)").arg(path));
@@ -90,12 +140,18 @@ QStringList HostApplication::CategoryNames(int category)
 
 bool HostApplication::LoadDatabase(const QString& folder)
 {
-    return window_.OpenDatabase(folder);
+    // The window does the opening on its own thread; the caller waits for the outcome.
+    if (thread() == window_.thread())
+        return window_.OpenDatabase(folder);
+    bool ok = false;
+    QMetaObject::invokeMethod(
+        &window_, [&] { ok = window_.OpenDatabase(folder); }, Qt::BlockingQueuedConnection);
+    return ok;
 }
 
 void HostApplication::Quit()
 {
-    QTimer::singleShot(0, &window_, &QWidget::close);
+    QMetaObject::invokeMethod(&window_, &QWidget::close, Qt::QueuedConnection);
 }
 
 } // namespace ticksieve::standin

@@ -3,11 +3,13 @@
 // (database folder, version, category names) and its analysis window's settings.
 
 #include <QDBusContext>
+#include <QMutex>
 #include <QObject>
 #include <QStringList>
 
 namespace ticksieve::standin {
 
+// Lives on the automation thread; the host's window reads it from its own thread.
 class HostAnalysis : public QObject
 {
     Q_OBJECT
@@ -22,15 +24,15 @@ class HostAnalysis : public QObject
 public:
     using QObject::QObject;
 
-    short ApplyTo() const { return applyTo_; }
+    short ApplyTo() const;
     void SetApplyTo(short value);
-    short RangeMode() const { return rangeMode_; }
+    short RangeMode() const;
     void SetRangeMode(short value);
-    int RangeN() const { return rangeN_; }
+    int RangeN() const;
     void SetRangeN(int value);
-    QString FormulaPath() const { return formulaPath_; }
-    QString FormulaText() const { return formulaText_; }
-    QStringList CallLog() const { return callLog_; }
+    QString FormulaPath() const;
+    QString FormulaText() const;
+    QStringList CallLog() const;
 
 public slots:
     // Loads the formula file as the current formula; false (and the old formula kept) when it cannot be read.
@@ -47,6 +49,7 @@ signals:
 private:
     void Log(const QString& call);
 
+    mutable QMutex mutex_;
     short applyTo_ = 0;
     short rangeMode_ = 0;
     int rangeN_ = 1;
@@ -57,6 +60,7 @@ private:
 
 class HostWindow;
 
+// Lives on the automation thread, so that a busy window never keeps a caller waiting.
 class HostApplication : public QObject, protected QDBusContext
 {
     Q_OBJECT

@@ -94,6 +94,11 @@ HostWindow::HostWindow(CProgramSettings& settings, std::unique_ptr<QuotesBackend
     setObjectName(QStringLiteral("HostWindow"));
     auto* fileMenu = menuBar()->addMenu(QStringLiteral("&File"));
     fileMenu->addAction(QStringLiteral("&Open Database..."), this, &HostWindow::OpenDatabaseClicked);
+    QAction* import = fileMenu->addAction(QStringLiteral("&Import ASCII..."), this, [this] {
+        backend_->Import(this);
+        summary_->setText(QStringLiteral("Database: %1\n%2").arg(databaseFolder_, backend_->Summary()));
+    });
+    connect(fileMenu, &QMenu::aboutToShow, import, [this, import] { import->setEnabled(backend_->CanImport()); });
     fileMenu->addSeparator();
     fileMenu->addAction(QStringLiteral("E&xit"), this, &QWidget::close);
     toolsMenu_ = menuBar()->addMenu(QStringLiteral("&Tools"));
@@ -110,6 +115,18 @@ HostWindow::HostWindow(CProgramSettings& settings, std::unique_ptr<QuotesBackend
     resize(1180, 760);
 }
 
+QString HostWindow::DatabaseFolder() const
+{
+    QMutexLocker lock(&shared_);
+    return databaseFolder_;
+}
+
+std::optional<std::vector<std::string>> HostWindow::CategoryNames(int category)
+{
+    QMutexLocker lock(&shared_);
+    return backend_->CategoryNames(category);
+}
+
 QString HostWindow::RememberedDatabase()
 {
     UseHostBranch(settings_, "Settings");
@@ -120,14 +137,19 @@ bool HostWindow::OpenDatabase(const QString& folder, bool createDemo)
 {
     const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QString error = backend_->Open(QDir::toNativeSeparators(absolute).toStdString(), createDemo);
+    QString error;
+    {
+        QMutexLocker lock(&shared_);
+        error = backend_->Open(QDir::toNativeSeparators(absolute).toStdString(), createDemo);
+        if (error.isEmpty())
+            databaseFolder_ = QDir::toNativeSeparators(absolute);
+    }
     QApplication::restoreOverrideCursor();
     if (!error.isEmpty()) {
         QMessageBox::warning(this, windowTitle(),
                              QStringLiteral("The database in %1 cannot be opened:\n%2").arg(absolute, error));
         return false;
     }
-    databaseFolder_ = QDir::toNativeSeparators(absolute);
     UseHostBranch(settings_, "Settings");
     settings_.WriteEntry("DatabasePath", databaseFolder_.toStdString());
     setWindowTitle(HostWindowTitle(databaseFolder_));

@@ -6,6 +6,7 @@
 #include "QuotesBackend.h"
 
 #include <QMainWindow>
+#include <QMutex>
 #include <QPointer>
 
 #include <memory>
@@ -40,11 +41,12 @@ class HostWindow : public QMainWindow
 public:
     HostWindow(CProgramSettings& settings, std::unique_ptr<QuotesBackend> backend, HostAnalysis& analysis);
 
-    // The open database folder, absolute, without a trailing separator.
-    QString DatabaseFolder() const { return databaseFolder_; }
+    // The open database folder, absolute, without a trailing separator. Safe from any thread.
+    QString DatabaseFolder() const;
     // Opens (and remembers) a database folder; false with a message box when it cannot be used.
     bool OpenDatabase(const QString& folder, bool createDemo = false);
-    std::optional<std::vector<std::string>> CategoryNames(int category) { return backend_->CategoryNames(category); }
+    // Safe from any thread.
+    std::optional<std::vector<std::string>> CategoryNames(int category);
 
     // The remembered database folder; empty on the first start.
     QString RememberedDatabase();
@@ -58,6 +60,8 @@ private:
     CProgramSettings& settings_;
     std::unique_ptr<QuotesBackend> backend_;
     HostAnalysis& analysis_;
+    // The automation objects answer on a thread of their own: these two are shared with it.
+    mutable QMutex shared_;
     QString databaseFolder_;
     QLabel* summary_ = nullptr;
     QMenu* toolsMenu_ = nullptr;

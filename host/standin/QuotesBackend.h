@@ -38,6 +38,9 @@ public:
     virtual std::optional<std::vector<std::string>> CategoryNames(int category) = 0;
     // Runs the analysis over the open database; returns a widget showing the result, or null.
     virtual QWidget* RunAnalysis(QWidget* parent, const AnalysisSettings& settings) = 0;
+    // Quote files into the open database (a dialog of the backend's own); false when it has none.
+    virtual bool CanImport() const { return false; }
+    virtual void Import(QWidget* /*parent*/) {}
 };
 
 // The formula engine's backend when the host is built with it, else one without a database.

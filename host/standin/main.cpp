@@ -12,6 +12,8 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QScopeGuard>
+#include <QThread>
 
 #include <cstdio>
 
@@ -83,6 +85,19 @@ int main(int argc, char* argv[])
         createDemo = true;
     window.OpenDatabase(folder, createDemo);
     window.show();
+
+    // The automation objects answer on a thread of their own: a long analysis or a slow window
+    // never keeps a caller waiting (it would take the host for a hung one).
+    QThread automation;
+    automation.setObjectName(QStringLiteral("automation"));
+    analysis.moveToThread(&automation);
+    application.moveToThread(&automation);
+    automation.start();
+    auto stopAutomation = qScopeGuard([&] {
+        bus.unregisterService(QString::fromLatin1(brokerbus::kService));
+        automation.quit();
+        automation.wait();
+    });
 
     // Published only once the database is open, so that no caller waits on a busy host.
     const auto exportAll = QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties;
