@@ -167,6 +167,8 @@ void BM_FiveConditionScreen(benchmark::State& state)
 }
 BENCHMARK(BM_FiveConditionScreen)
     ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
     ->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
