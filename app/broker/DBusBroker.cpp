@@ -48,8 +48,9 @@ DBusBroker::DBusBroker(QDBusConnection bus, int timeoutMs) : bus_(std::move(bus)
 }
 
 QDBusMessage DBusBroker::Call(const char* path, const char* interface, const char* method,
-                              const QVariantList& arguments)
+                              const QVariantList& arguments, const std::string& what)
 {
+    const std::string operation = what.empty() ? std::string(method) : what;
     QDBusMessage message = QDBusMessage::createMethodCall(brokerbus::kService, path, interface, method);
     message.setArguments(arguments);
     QDBusMessage reply = bus_.call(message, QDBus::Block, timeoutMs_);
@@ -59,15 +60,16 @@ QDBusMessage DBusBroker::Call(const char* path, const char* interface, const cha
                                                                     : QDBusError::errorString(QDBusError::Disconnected);
     const std::int32_t code = BrokerErrorCodeFor(name);
     const std::string text = code == kBrokerUnstable
-                                 ? "The host stopped answering the call " + std::string(method) + "."
-                                 : "The host refused the call " + std::string(method) + ": " +
+                                 ? "The host stopped answering (" + operation + ")."
+                                 : "The host refused " + operation + ": " +
                                        ToUtf8(reply.errorMessage());
     throw BrokerError(code, text);
 }
 
 QVariant DBusBroker::GetProperty(const char* path, const char* interface, const char* name)
 {
-    QDBusMessage reply = Call(path, kProperties, "Get", {QString::fromLatin1(interface), QString::fromLatin1(name)});
+    QDBusMessage reply = Call(path, kProperties, "Get", {QString::fromLatin1(interface), QString::fromLatin1(name)},
+                              std::string("reading ") + name);
     QVariant value = reply.arguments().value(0);
     if (value.canConvert<QDBusVariant>())
         value = qvariant_cast<QDBusVariant>(value).variant();
@@ -80,7 +82,8 @@ void DBusBroker::SetProperty(const char* path, const char* interface, const char
 {
     // The reply is checked like any other: a refused Set is an error, never silently lost.
     Call(path, kProperties, "Set",
-         {QString::fromLatin1(interface), QString::fromLatin1(name), QVariant::fromValue(QDBusVariant(value))});
+         {QString::fromLatin1(interface), QString::fromLatin1(name), QVariant::fromValue(QDBusVariant(value))},
+         std::string("setting ") + name);
 }
 
 std::string DBusBroker::DatabasePath()

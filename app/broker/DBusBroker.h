@@ -32,7 +32,9 @@ private:
     void Explore() override;
     void Scan() override;
 
-    QDBusMessage Call(const char* path, const char* interface, const char* method, const QVariantList& arguments);
+    // `what` names the operation in error texts (the method when null).
+    QDBusMessage Call(const char* path, const char* interface, const char* method, const QVariantList& arguments,
+                      const std::string& what = {});
     QVariant GetProperty(const char* path, const char* interface, const char* name);
     void SetProperty(const char* path, const char* interface, const char* name, const QVariant& value);
 
