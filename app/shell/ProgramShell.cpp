@@ -20,6 +20,7 @@
 #endif
 
 #include <QCloseEvent>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace ticksieve {
@@ -117,7 +118,15 @@ void ProgramShell::ConnectCommands()
 {
     frmMain* w = window_.get();
     connect(port_->Timer1(), &QTimer::timeout, this, [this] { startUp_->Timer1_Timer(); });
-    connect(w, &frmMain::RunRequested, this, [this] { startUp_->Run(); });
+    connect(w, &frmMain::RunRequested, this, [this, w] {
+        // A run that stops part-way leaves the host as it was; say so on the status line
+        // instead of leaving the trader to wonder why nothing happened.
+        const RunReport report = startUp_->Run();
+        if (report.Outcome == RunOutcome::Stopped)
+            w->statusBar()->showMessage(QString::fromStdString("The screen did not run: " + report.Failure), 20000);
+        else if (report.Outcome == RunOutcome::Ran)
+            w->statusBar()->clearMessage();
+    });
     connect(w, &frmMain::CopyRequested, this, [this] { startUp_->mCopy_Click(); });
     connect(w, &frmMain::WindowInTaskbarToggled, this,
             [this](bool inTaskbar) { startUp_->WindowInTaskbarToggled(inTaskbar); });

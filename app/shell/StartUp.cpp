@@ -112,9 +112,10 @@ StartUp::LoadResult StartUp::Form_Load()
     if (!step([&] {
             window_.ShowWindow();
             windows_.Focus(window_.NativeHandle());
-            windows_.FreezeDesktopDrawing(false);
         }))
         return LoadResult::EndedAtOnce;
+    // Drawing comes back and the watch starts even when the focus could not be given.
+    windows_.FreezeDesktopDrawing(false);
     window_.SetTimerEnabled(true);
     return LoadResult::Running;
 }
