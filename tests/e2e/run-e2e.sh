@@ -89,6 +89,8 @@ fi
 
 echo "== the program: docking, database switch, host closing ($mode)"
 start_host "$work/db1"
+"$host" --database "$work/second" >/dev/null 2>&1; rc=$?
+(( rc == 3 )) && echo "a second host refuses to start" || fail "a second host ended with code $rc"
 "$program" &
 program_pid=$!
 wait_for 10000 docked && echo "docked into the host window" || fail "TickSieve is not a child of the host's window"
