@@ -52,6 +52,11 @@ constexpr FunctionInfo kFunctions[] = {
     {"inwatchlist", Function::InWatchList, 1, 1}, {"addcolumn", Function::AddColumn, 2, 3},
 };
 
+// Deeper expressions are refused: evaluating them would recurse that deep.
+constexpr int kMaxDepth = 400;
+// Each bracket level passes three guarded parser levels.
+constexpr int kMaxNesting = 3 * kMaxDepth;
+
 enum class Tok
 {
     End,
@@ -439,6 +444,8 @@ private:
     {
         auto n = MakeNode(NodeKind::Binary, at);
         n->Op = op;
+        n->Depth = std::max(l->Depth, r->Depth) + 1;
+        CheckDepth(*n);
         n->Pure = l->Pure && r->Pure;
         if (n->Pure) {
             n->Text.append("(").append(std::to_string(static_cast<int>(op))).append(":").append(l->Text);
@@ -453,6 +460,8 @@ private:
     {
         auto n = MakeNode(NodeKind::Unary, at);
         n->Op = op;
+        n->Depth = operand->Depth + 1;
+        CheckDepth(*n);
         n->Pure = operand->Pure;
         if (n->Pure) {
             n->Text.append("(").append(std::to_string(static_cast<int>(op))).append(":").append(operand->Text).append(")");
@@ -461,8 +470,39 @@ private:
         return n;
     }
 
+    void CheckDepth(const Node& n)
+    {
+        if (n.Depth > kMaxDepth) {
+            Fail(n, "the expression is nested too deeply (more than " + std::to_string(kMaxDepth) + " levels)");
+        }
+    }
+
+    // Counts the levels of recursion the parser is in, so that a hostile text cannot exhaust the stack.
+    class Nesting
+    {
+    public:
+        Nesting(Parser& p) : p_(p)
+        {
+            if (++p_.nesting_ > kMaxNesting) {
+                --p_.nesting_;
+                p_.Fail(p_.Current(), "the expression is nested too deeply (more than " + std::to_string(kMaxDepth) +
+                                          " levels)");
+            }
+        }
+        ~Nesting() { --p_.nesting_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        Parser& p_;
+    };
+
     // expression := or
-    std::unique_ptr<Node> ParseExpression() { return ParseOr(); }
+    std::unique_ptr<Node> ParseExpression()
+    {
+        Nesting guard(*this);
+        return ParseOr();
+    }
 
     // or := and ("OR" and)*
     std::unique_ptr<Node> ParseOr()
@@ -491,6 +531,7 @@ private:
     // not := ("NOT" | "!") not | bitor
     std::unique_ptr<Node> ParseNot()
     {
+        Nesting guard(*this);
         if (IsWord("not") || IsOp("!")) {
             Token at = Current();
             Consume();
@@ -581,6 +622,7 @@ private:
     // unary := ("-" | "+") unary | power
     std::unique_ptr<Node> ParseUnary()
     {
+        Nesting guard(*this);
         if (IsOp("-")) {
             Token at = Current();
             Consume();
@@ -703,6 +745,10 @@ private:
         if (f->Id == Function::AddColumn && n->Args[1]->Kind != NodeKind::String) {
             Fail(*n->Args[1], "the title of AddColumn must be a text in quotes");
         }
+        for (const auto& a : n->Args) {
+            n->Depth = std::max(n->Depth, a->Depth + 1);
+        }
+        CheckDepth(*n);
         bool pure = f->Id != Function::AddColumn;
         std::string key = std::string(f->Name) + "(";
         for (std::size_t i = 0; i < n->Args.size(); ++i) {
@@ -721,6 +767,7 @@ private:
     Token current_;
     std::optional<Token> pushedBack_;
     Program* program_ = nullptr;
+    int nesting_ = 0;
 };
 
 } // namespace

@@ -119,6 +119,25 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"EmptyArgument", "Filter = MA( C, );", 1, 17, "expected a value"}),
     [](const ::testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.Name); });
 
+TEST(FormulaErrors, HostileNestingIsRefusedNotOverflowed)
+{
+    const std::string deepBrackets = "x = " + std::string(100000, '(') + "1" + std::string(100000, ')') + ";";
+    std::string longChain = "x = 1";
+    for (int i = 0; i < 100000; ++i) {
+        longChain += " + 1";
+    }
+    longChain += ";";
+    for (const std::string& text : {deepBrackets, longChain, "x = " + std::string(50000, '-') + "1;",
+                                    "x = " + std::string(50000, '!') + "1;"}) {
+        const ParseResult r = ParseFormula(text);
+        ASSERT_EQ(r.Errors.size(), 1u);
+        EXPECT_NE(r.Errors[0].Message.find("nested too deeply"), std::string::npos) << r.Errors[0].Text();
+    }
+    // Brackets as deep as a screen ever uses are fine.
+    const ParseResult ok = ParseFormula("x = " + std::string(100, '(') + "1" + std::string(100, ')') + ";");
+    EXPECT_TRUE(ok.Errors.empty());
+}
+
 TEST(FormulaErrors, LaterStatementsAreStillChecked)
 {
     const ParseResult r = ParseFormula("a = Foo(1);\nb = 2;\nc = Bar(2);");

@@ -58,6 +58,7 @@ struct Node
     double Number = 0;
     std::string Text;   // string literal; for calls the canonical text used to share results of pure calls
     bool Pure = true;   // depends only on the symbol's quotes and constants
+    int Depth = 1;      // levels of the expression tree below and including this node
     int Line = 0;
     int Column = 0;
     std::vector<std::unique_ptr<Node>> Args;
