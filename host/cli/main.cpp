@@ -21,6 +21,7 @@ const char* const kUsage = R"(Usage:
   broker-standin-cli --database DIR --explore FORMULA.afl [options]   print the exploration as CSV
   broker-standin-cli --database DIR --scan FORMULA.afl [options]      print the Buy/Sell signals as CSV
   broker-standin-cli --database DIR --import FILE|FOLDER [import options]
+  broker-standin-cli --database DIR --import-symbols FILE             names, markets, groups, sectors, industries
   broker-standin-cli --create-demo DIR                                create the synthetic demo database
   broker-standin-cli --database DIR --list-symbols
 
@@ -143,6 +144,15 @@ int main(int argc, char** argv)
             const ImportReport report = ImportAscii(*db, options["--import"], io);
             std::cerr << FormatImportReport(report);
             return report.Ok() ? 0 : 1;
+        }
+        if (has("--import-symbols")) {
+            const ImportReport report = ImportSymbolList(*db, options["--import-symbols"]);
+            if (!report.Ok()) {
+                return Fail(report.Error, 1);
+            }
+            std::cerr << "Updated " << report.Symbols << " symbols.\n" << FormatImportReport(report).substr(
+                                                                             FormatImportReport(report).find('\n') + 1);
+            return 0;
         }
         if (has("--list-symbols")) {
             for (const auto& s : db->SymbolList()) {

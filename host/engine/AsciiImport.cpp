@@ -453,6 +453,148 @@ ImportReport ImportAscii(QuotesDatabase& db, const std::filesystem::path& fileOr
     return report;
 }
 
+namespace {
+
+// Fields of one CSV line; double quotes group a field (two of them inside stand for one).
+std::vector<std::string> SplitQuoted(std::string_view line, char separator)
+{
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"') {
+            if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+                fields.back() += '"';
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+        } else if (c == separator && !quoted) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    for (auto& f : fields) {
+        f = std::string(Trim(f));
+    }
+    return fields;
+}
+
+} // namespace
+
+ImportReport ImportSymbolList(QuotesDatabase& db, const std::filesystem::path& file)
+{
+    ImportReport report;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    if (ec || size > kMaxFileBytes) {
+        report.Error = "\"" + file.string() + "\" cannot be read.";
+        return report;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    if (!in.read(text.data(), static_cast<std::streamsize>(size))) {
+        report.Error = "\"" + file.string() + "\" cannot be read.";
+        return report;
+    }
+    const std::string name = file.filename().string();
+    const auto lines = SplitLines(text);
+    if (lines.empty()) {
+        report.Error = "the symbol list is empty";
+        return report;
+    }
+    const char separator = DetectSeparator(lines[0]);
+    const auto header = SplitQuoted(lines[0], separator);
+    int ticker = -1, fullName = -1;
+    int category[4] = {-1, -1, -1, -1};
+    for (std::size_t c = 0; c < header.size(); ++c) {
+        const std::string h = Lower(header[c]);
+        const int at = static_cast<int>(c);
+        if (h == "ticker" || h == "symbol") {
+            ticker = at;
+        } else if (h == "name" || h == "fullname" || h == "description") {
+            fullName = at;
+        } else if (h == "market") {
+            category[0] = at;
+        } else if (h == "group") {
+            category[1] = at;
+        } else if (h == "sector") {
+            category[2] = at;
+        } else if (h == "industry") {
+            category[3] = at;
+        }
+    }
+    if (ticker < 0) {
+        report.Error = "the first line of the symbol list names no Ticker or Symbol column";
+        return report;
+    }
+    try {
+        WriteTransaction transaction(db);
+        std::vector<std::vector<std::string>> names;
+        for (int k = 0; k < 4; ++k) {
+            names.push_back(db.CategoryNames(static_cast<CategoryKind>(k)));
+        }
+        std::map<std::string, SymbolInfo> known;
+        for (auto& s : db.SymbolList()) {
+            known[s.Ticker] = s;
+        }
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            if (Trim(lines[i]).empty()) {
+                continue;
+            }
+            const auto fields = SplitQuoted(lines[i], separator);
+            if (fields.size() <= static_cast<std::size_t>(ticker) || !ValidTicker(fields[static_cast<std::size_t>(ticker)])) {
+                ++report.RejectedTotal;
+                if (report.Rejected.size() < kMaxReportedLines) {
+                    report.Rejected.push_back({name, i + 1, "no usable ticker"});
+                }
+                continue;
+            }
+            SymbolInfo info;
+            info.Ticker = fields[static_cast<std::size_t>(ticker)];
+            if (auto it = known.find(info.Ticker); it != known.end()) {
+                info = it->second;
+            }
+            if (fullName >= 0 && static_cast<std::size_t>(fullName) < fields.size() &&
+                !fields[static_cast<std::size_t>(fullName)].empty()) {
+                info.FullName = fields[static_cast<std::size_t>(fullName)];
+            }
+            int* numbers[4] = {&info.Market, &info.Group, &info.Sector, &info.Industry};
+            for (int k = 0; k < 4; ++k) {
+                const int at = category[k];
+                if (at < 0 || static_cast<std::size_t>(at) >= fields.size() || fields[static_cast<std::size_t>(at)].empty()) {
+                    continue;
+                }
+                const std::string& value = fields[static_cast<std::size_t>(at)];
+                auto& list = names[static_cast<std::size_t>(k)];
+                auto found = std::find(list.begin(), list.end(), value);
+                if (found == list.end()) {
+                    // The first number without a name (numbers with names are kept as they are).
+                    found = std::find(list.begin(), list.end(), std::string());
+                    if (found == list.end()) {
+                        list.push_back(value);
+                        found = list.end() - 1;
+                    } else {
+                        *found = value;
+                    }
+                    db.SetCategoryName(static_cast<CategoryKind>(k), static_cast<int>(found - list.begin()), value);
+                }
+                *numbers[k] = static_cast<int>(found - list.begin());
+            }
+            db.PutSymbol(info);
+            known[info.Ticker] = info;
+            ++report.Symbols;
+        }
+        transaction.Commit();
+        report.Files = 1;
+    } catch (const std::exception& e) {
+        report.Error = e.what();
+        report.Symbols = 0;
+    }
+    return report;
+}
+
 std::string FormatImportReport(const ImportReport& report, std::size_t maxLines)
 {
     std::ostringstream out;

@@ -295,6 +295,27 @@ TEST(Import, FolderIsOneTransactionAndCancelStoresNothing)
     EXPECT_EQ(db->Quotes("AAA").Close, (std::vector<double>{1.5, 1.6}));
 }
 
+TEST(Import, SymbolListNamesAndCategories)
+{
+    TempFolder dir;
+    auto db = QuotesDatabase::Open(dir.Path() / "db");
+    db->PutSymbol({"KEEP", "Kept name", 0, 0, 0, 0});
+    const auto list = dir.Write("list.csv", "Symbol,Name,Sector\nAAA,\"Alpha, Inc.\",Energy\nBBB,Beta,Utilities\n"
+                                            "CCC,Gamma,Energy\n,Nameless,Energy\nKEEP,,Utilities\n");
+    const ImportReport r = ImportSymbolList(*db, list);
+    ASSERT_TRUE(r.Ok()) << r.Error;
+    EXPECT_EQ(r.Symbols, 4u);
+    ASSERT_EQ(r.Rejected.size(), 1u);
+    EXPECT_EQ(r.Rejected[0].Line, 5u);
+    EXPECT_EQ(db->CategoryNames(CategoryKind::Sector), (std::vector<std::string>{"Energy", "Utilities"}));
+    const auto snap = db->Snapshot();
+    const auto a = *snap->Find("AAA"), c = *snap->Find("CCC"), keep = *snap->Find("KEEP");
+    EXPECT_EQ(snap->Symbols[a].FullName, "Alpha, Inc.");
+    EXPECT_EQ(snap->Symbols[a].Sector, snap->Symbols[c].Sector);
+    EXPECT_EQ(snap->CategoryName(CategoryKind::Sector, snap->Symbols[keep].Sector), "Utilities");
+    EXPECT_EQ(snap->Symbols[keep].FullName, "Kept name"); // an empty field changes nothing
+}
+
 TEST(Import, MissingSourceIsAnError)
 {
     TempFolder dbFolder;

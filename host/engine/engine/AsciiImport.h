@@ -86,6 +86,11 @@ struct ParsedQuotes
 ParsedQuotes ParseAsciiQuotes(std::string_view text, const std::string& defaultTicker, const ImportOptions& options,
                               const std::string& fileName = {});
 
+// Reads a symbol list: a header line names its columns (Ticker/Symbol, Name/FullName/Description, Market, Group,
+// Sector, Industry; the last four by name), fields may be quoted. Known symbols are updated, unknown ones added;
+// a category name not yet in the database gets the next free number. One transaction.
+ImportReport ImportSymbolList(QuotesDatabase& db, const std::filesystem::path& file);
+
 // Text of a report for a dialog or the console: counts, then one line per rejected line.
 std::string FormatImportReport(const ImportReport& report, std::size_t maxLines = 200);
 
