@@ -122,6 +122,8 @@ AnalysisResult AnalysisRunner::Run(std::string_view formulaText, const AnalysisR
     const auto work = [&](unsigned worker) {
         Evaluator evaluator(program, data);
         std::vector<std::uint32_t> passing;
+        std::vector<const double*> sources;
+        std::vector<double> constants;
         WorkerOutput& out = outputs[worker];
         while (!stop.load(std::memory_order_relaxed)) {
             if (cancel && cancel->load(std::memory_order_relaxed)) {
@@ -190,24 +192,24 @@ AnalysisResult AnalysisRunner::Run(std::string_view formulaText, const AnalysisR
                     const std::size_t stride = explore ? columnCount : 1;
                     out.Values.resize((base + passing.size()) * stride);
                     double* values = out.Values.data() + base * stride;
-                    const auto fill = [&](std::size_t c, const Value* column) {
-                        if (column && column->IsArray()) {
-                            const double* source = column->Data;
-                            for (std::size_t k = 0; k < passing.size(); ++k) {
-                                values[k * stride + c] = source[passing[k]];
-                            }
-                            return;
-                        }
-                        const double constant =
-                            column && column->What == Value::Kind::Number ? column->Number : std::nan("");
-                        for (std::size_t k = 0; k < passing.size(); ++k) {
-                            values[k * stride + c] = constant;
-                        }
-                    };
                     if (explore) {
+                        // Row by row, so that the output is written once from start to end.
                         const auto& columns = evaluator.Columns();
-                        for (std::size_t c = 0; c < columnCount; ++c) {
-                            fill(c, c < columns.size() ? &columns[c] : nullptr);
+                        sources.assign(columnCount, nullptr);
+                        constants.assign(columnCount, std::nan(""));
+                        for (std::size_t c = 0; c < columnCount && c < columns.size(); ++c) {
+                            if (columns[c].IsArray()) {
+                                sources[c] = columns[c].Data;
+                            } else if (columns[c].What == Value::Kind::Number) {
+                                constants[c] = columns[c].Number;
+                            }
+                        }
+                        for (std::size_t k = 0; k < passing.size(); ++k) {
+                            const std::uint32_t bar = passing[k];
+                            double* row = values + k * stride;
+                            for (std::size_t c = 0; c < stride; ++c) {
+                                row[c] = sources[c] ? sources[c][bar] : constants[c];
+                            }
                         }
                     } else {
                         for (std::size_t k = 0; k < passing.size(); ++k) {
