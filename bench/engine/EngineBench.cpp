@@ -145,6 +145,7 @@ std::shared_ptr<const DatabaseSnapshot> Synthetic()
             s->Symbols.push_back({name, "", 0, 0, 0, 0});
         }
         s->InList.resize(symbols);
+        s->MarkNullFree(); // as the database does when it loads quotes
         return std::shared_ptr<const DatabaseSnapshot>(s);
     }();
     return snap;

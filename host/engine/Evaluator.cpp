@@ -58,6 +58,7 @@ Evaluator::Evaluator(const Program& program, const DatabaseSnapshot& data)
 
 Evaluator::~Evaluator()
 {
+    kernels::SetNullFreeArrays({});
     memo_.clear();
     columns_.clear();
     variables_.clear();
@@ -87,6 +88,13 @@ void Evaluator::Run(std::size_t symbol)
     quotes_ = &data_.Quotes[symbol];
     n_ = quotes_->Size();
     pool_->Size = n_;
+    if (symbol < data_.NullFree.size() && data_.NullFree[symbol]) {
+        const QuoteSeries& q = *quotes_;
+        k::SetNullFreeArrays({q.Open.data(), q.High.data(), q.Low.data(), q.Close.data(), q.Volume.data(),
+                              q.OpenInt.data()});
+    } else {
+        k::SetNullFreeArrays({});
+    }
     for (const Statement& s : program_.Statements) {
         Value v = Evaluate(*s.Expression);
         if (s.Target >= 0) {

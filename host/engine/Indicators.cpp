@@ -296,7 +296,20 @@ template <typename Better> void Extreme(const double* in, std::size_t n, int p, 
     }
 }
 
+thread_local const double* tNullFree[8] = {};
+thread_local std::size_t tNullFreeCount = 0;
+
 } // namespace
+
+void SetNullFreeArrays(std::initializer_list<const double*> arrays)
+{
+    tNullFreeCount = 0;
+    for (const double* a : arrays) {
+        if (tNullFreeCount < 8) {
+            tNullFree[tNullFreeCount++] = a;
+        }
+    }
+}
 
 std::size_t FirstDefined(const double* in, std::size_t n)
 {
@@ -309,6 +322,11 @@ std::size_t FirstDefined(const double* in, std::size_t n)
 
 TICKSIEVE_VECTOR_CLONES bool HasNullAfter(const double* in, std::size_t n, std::size_t from)
 {
+    for (std::size_t k = 0; k < tNullFreeCount; ++k) {
+        if (in == tNullFree[k]) {
+            return false;
+        }
+    }
     // An integer OR over whole blocks vectorises; a Null ends the search at its block.
     std::size_t i = from;
     while (i < n) {

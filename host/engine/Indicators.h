@@ -1,11 +1,16 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 
 // Array kernels of the formula engine. Every kernel reads n input values and writes n output values into a
 // separate buffer; NaN is Null. Leading Nulls of the input are skipped: a kernel starts at the first defined
 // bar and its warm-up counts from there. The source of each definition is named at the kernel.
 namespace ticksieve::engine::kernels {
+
+// Arrays known to hold no Null (a symbol's quotes once checked): the kernels' Null checks skip them. Per thread;
+// cleared with an empty list.
+void SetNullFreeArrays(std::initializer_list<const double*> arrays);
 
 std::size_t FirstDefined(const double* in, std::size_t n);
 bool HasNullAfter(const double* in, std::size_t n, std::size_t from);

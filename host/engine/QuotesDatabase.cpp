@@ -175,6 +175,21 @@ std::optional<std::size_t> DatabaseSnapshot::Find(const std::string& ticker) con
     return std::nullopt;
 }
 
+void DatabaseSnapshot::MarkNullFree()
+{
+    NullFree.assign(Quotes.size(), 0);
+    for (std::size_t s = 0; s < Quotes.size(); ++s) {
+        const QuoteSeries& q = Quotes[s];
+        bool clean = true;
+        for (const auto* a : {&q.Open, &q.High, &q.Low, &q.Close, &q.Volume, &q.OpenInt}) {
+            for (double x : *a) {
+                clean &= x == x;
+            }
+        }
+        NullFree[s] = clean ? 1 : 0;
+    }
+}
+
 const std::string& DatabaseSnapshot::CategoryName(CategoryKind kind, int number) const
 {
     static const std::string empty;
@@ -352,6 +367,7 @@ std::shared_ptr<const DatabaseSnapshot> QuotesDatabase::Snapshot()
         throw;
     }
     Exec(db_, "RELEASE snapshot");
+    snap->MarkNullFree();
     snapshot_ = std::move(snap);
     snapshotVersion_ = version;
     return snapshot_;

@@ -55,9 +55,14 @@ inline DatabaseSnapshot SnapshotOf(std::vector<std::pair<SymbolInfo, QuoteSeries
 }
 
 // The value of `x = expression;` for every bar of a one-symbol database.
-inline std::vector<double> Evaluate(const QuoteSeries& quotes, const std::string& expression)
+// With nullFreeHint the quotes are first checked for NaN, as the database does, which lets the kernels skip their
+// own Null checks on them.
+inline std::vector<double> Evaluate(const QuoteSeries& quotes, const std::string& expression, bool nullFreeHint = true)
 {
-    const DatabaseSnapshot snap = SnapshotOf({{SymbolInfo{"T", "", 0, 0, 0, 0}, quotes}});
+    DatabaseSnapshot snap = SnapshotOf({{SymbolInfo{"T", "", 0, 0, 0, 0}, quotes}});
+    if (nullFreeHint) {
+        snap.MarkNullFree();
+    }
     const ParseResult parsed = ParseFormula("x = " + expression + ";");
     if (!parsed.Errors.empty()) {
         ADD_FAILURE() << expression << ": " << parsed.Errors[0].Text();

@@ -368,8 +368,10 @@ TEST_P(ReferenceLoop, SyntheticQuotes)
 {
     for (std::uint64_t seed : {1u, 2u, 3u}) {
         const QuoteSeries q = SyntheticSeries(seed, 1500, 20201231);
-        ExpectSameSeries(Evaluate(q, GetParam().Expression), GetParam().Reference(q), GetParam(),
-                         "synthetic " + std::to_string(seed));
+        const Series want = GetParam().Reference(q);
+        ExpectSameSeries(Evaluate(q, GetParam().Expression), want, GetParam(), "synthetic " + std::to_string(seed));
+        ExpectSameSeries(Evaluate(q, GetParam().Expression, false), want, GetParam(),
+                         "synthetic " + std::to_string(seed) + " without the Null-free hint");
     }
 }
 

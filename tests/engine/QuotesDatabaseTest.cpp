@@ -63,6 +63,14 @@ TEST(QuotesDatabase, StoresAndReadsBackEverything)
     EXPECT_EQ(snap->InList[0], (std::vector<std::uint8_t>{1}));
 }
 
+TEST(QuotesDatabase, NullFreeMarksOnlyCleanSeries)
+{
+    DatabaseSnapshot snap = SnapshotOf({{SymbolInfo{"A", "", 0, 0, 0, 0}, FromCloses({1, 2})},
+                                        {SymbolInfo{"B", "", 0, 0, 0, 0}, FromCloses({1, std::nan("")})}});
+    snap.MarkNullFree();
+    EXPECT_EQ(snap.NullFree, (std::vector<std::uint8_t>{1, 0}));
+}
+
 TEST(QuotesDatabase, SnapshotIsCachedUntilTheDataChanges)
 {
     TempFolder dir;

@@ -32,6 +32,10 @@ struct DatabaseSnapshot
     std::vector<QuoteSeries> Quotes;               // Quotes[i] belongs to Symbols[i]
     std::vector<std::vector<std::string>> Names;   // Names[kind][number], kinds as CategoryKind
     std::vector<std::vector<std::uint8_t>> InList; // InList[symbol][watchlist] != 0 when the symbol is in it
+    std::vector<std::uint8_t> NullFree;            // NullFree[symbol] != 0: no quote array holds a NaN (checked)
+
+    // Checks every symbol's quotes for NaN and fills NullFree (the database does this when it loads them).
+    void MarkNullFree();
 
     // Index of a ticker in Symbols, or nullopt.
     std::optional<std::size_t> Find(const std::string& ticker) const;
