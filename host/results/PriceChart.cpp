@@ -89,7 +89,9 @@ void PriceChart::Rebuild()
     auto* candles = new QCandlestickSeries();
     candles->setIncreasingColor(style_ == Style::Candles ? QColor(0x2e, 0x9d, 0x4f) : QColor(0x20, 0x40, 0x90));
     candles->setDecreasingColor(style_ == Style::Candles ? QColor(0xc8, 0x3c, 0x3c) : QColor(0x20, 0x40, 0x90));
-    candles->setBodyWidth(style_ == Style::Candles ? 0.7 : 0.12);
+    // Bars: a thin body between open and close on the high-low line (the default minimum width would hide it).
+    candles->setBodyWidth(style_ == Style::Candles ? 0.7 : 0.15);
+    candles->setMinimumColumnWidth(style_ == Style::Candles ? 5.0 : 1.0);
     auto* marks = new QScatterSeries();
     marks->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
     marks->setMarkerSize(11);
