@@ -16,12 +16,51 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstring>
 
 using namespace ticksieve;
 using namespace ticksieve::standin;
 
+namespace {
+
+class ErrorStreamSink : public SettingsMessageSink
+{
+public:
+    void ShowMessage(const std::string& caption, const std::string& text) override
+    {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    }
+};
+
+// Adds a Tools-menu entry; installers run this where no display may be open.
+int RegisterTool(const QString& entry)
+{
+    const auto equals = entry.indexOf(QLatin1Char('='));
+    if (equals <= 0) {
+        std::fprintf(stderr, "--register-tool expects NAME=COMMAND\n");
+        return 2;
+    }
+    auto store = CreateUserSettingsStore();
+    ErrorStreamSink messages;
+    CProgramSettings settings(*store, messages);
+    CustomTool tool;
+    tool.Name = entry.left(equals).toStdString();
+    tool.Command = entry.mid(equals + 1).toStdString();
+    UseCustomToolsBranch(settings);
+    AddCustomTool(settings, tool);
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--register-tool") == 0) {
+            QCoreApplication core(argc, argv);
+            return RegisterTool(QString::fromLocal8Bit(argv[i + 1]));
+        }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("broker-standin"));
 
@@ -35,7 +74,7 @@ int main(int argc, char* argv[])
                                QStringLiteral("text"), QStringLiteral("5.00"));
     QCommandLineOption registerTool(QStringLiteral("register-tool"),
                                     QStringLiteral("Add a Tools-menu entry NAME=COMMAND unless one of that name exists, "
-                                                   "then end."),
+                                                   "then end (needs no display)."),
                                     QStringLiteral("NAME=COMMAND"));
     parser.addOptions({database, demo, version, registerTool});
     parser.process(app);
@@ -43,21 +82,6 @@ int main(int argc, char* argv[])
     auto store = CreateUserSettingsStore();
     MessageBoxSink messages;
     CProgramSettings settings(*store, messages);
-
-    if (parser.isSet(registerTool)) {
-        const QString entry = parser.value(registerTool);
-        const auto equals = entry.indexOf(QLatin1Char('='));
-        if (equals <= 0) {
-            std::fprintf(stderr, "--register-tool expects NAME=COMMAND\n");
-            return 2;
-        }
-        CustomTool tool;
-        tool.Name = entry.left(equals).toStdString();
-        tool.Command = entry.mid(equals + 1).toStdString();
-        UseCustomToolsBranch(settings);
-        AddCustomTool(settings, tool);
-        return 0;
-    }
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
