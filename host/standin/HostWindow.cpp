@@ -8,12 +8,14 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -67,7 +69,11 @@ AnalysisWindow::AnalysisWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     formula_->setReadOnly(true);
     layout->addWidget(settingsLabel_);
     layout->addWidget(formula_, 1);
-    resize(760, 560);
+    // Room for the result list and the chart below it, within the screen.
+    QSize size(1000, 780);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableSize() * 0.95);
+    resize(size);
 }
 
 void AnalysisWindow::Show(const AnalysisSettings& settings, QWidget* result)
@@ -81,7 +87,7 @@ void AnalysisWindow::Show(const AnalysisSettings& settings, QWidget* result)
     delete result_;
     result_ = result;
     // With a result list the formula takes a few lines, the list the rest.
-    formula_->setMaximumHeight(result != nullptr ? 180 : QWIDGETSIZE_MAX);
+    formula_->setMaximumHeight(result != nullptr ? 120 : QWIDGETSIZE_MAX);
     if (result != nullptr)
         static_cast<QVBoxLayout*>(layout())->addWidget(result, 1);
     show();
