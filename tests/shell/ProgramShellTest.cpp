@@ -4,9 +4,14 @@
 #include "MemoryStore.h"
 #include "ProgramShell.h"
 #include "SettingsMessageSink.h"
+#include "frmFilter.h"
 #include "frmMain.h"
 
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -94,6 +99,42 @@ private slots:
         QCOMPARE(running.shell->MainWindow().statusBar()->currentMessage(), QString());
         QVERIFY(std::filesystem::exists(hostFolder / "Formulas" / "Unnamed.afl"));
         QCOMPARE(running.broker->calls.back(), std::string("Explore"));
+    }
+
+    void theFilterButtonsChoiceReachesTheFormula()
+    {
+        QTemporaryDir dir;
+        const std::filesystem::path hostFolder = dir.path().toStdString();
+        Running running(hostFolder / "TickSieve", hostFolder);
+        QCOMPARE(running.shell->Start(), StartUp::LoadResult::Running);
+        frmMain& window = running.shell->MainWindow();
+        ScreenState screen;
+        screen.ConditionExpression = "Close > 1";
+        screen.FormulaText = "Filter = Close > 1;";
+        window.LoadScreen(screen);
+
+        // In the modal filter window: include the first market, then OK.
+        QString included;
+        QTimer::singleShot(0, [&] {
+            auto* filter = qobject_cast<frmFilter*>(running.shell->FilterWindow());
+            QVERIFY(filter != nullptr && filter->isVisible());
+            auto* tree = filter->findChild<QTreeWidget*>("TreeView1");
+            QTreeWidgetItem* markets = tree->topLevelItem(0)->child(0);
+            QVERIFY(markets != nullptr && markets->childCount() > 0);
+            QTreeWidgetItem* first = markets->child(0);
+            included = first->text(0);
+            filter->TreeView1_NodeClick(first);
+            filter->btnOK_Click();
+        });
+        window.findChild<QPushButton*>("btnFilter")->click();
+        QVERIFY(!included.isEmpty());
+
+        window.findChild<QRadioButton*>("OptUseFilter")->click();
+        const QString formula = window.findChild<QTextEdit*>("txtForumlae")->toPlainText();
+        QVERIFY2(formula.startsWith("Filter = (") && formula.contains(included) && formula.contains("AND Close > 1;"),
+                 qPrintable(formula));
+        // The choice is in the database folder's list for the next start.
+        QVERIFY(std::filesystem::exists(hostFolder / "tempFilter.txt"));
     }
 };
 
