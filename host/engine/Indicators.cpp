@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -43,55 +44,6 @@ void LinearRecurrencePair(double* y, double* z, std::size_t n, double ay, double
         lz = az * lz + z[i];
         y[i] = ly;
         z[i] = lz;
-    }
-}
-
-// Two running totals in one loop, from y0 and z0, so that their dependency chains overlap.
-void PrefixSumPair(double* y, double* z, std::size_t n, double y0, double z0)
-{
-    double ly = y0, lz = z0;
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const double y1 = y[i] + y[i + 1], z1 = z[i] + z[i + 1];
-        const double y2 = y1 + y[i + 2], z2 = z1 + z[i + 2];
-        const double y3 = y2 + y[i + 3], z3 = z2 + z[i + 3];
-        y[i] += ly;
-        z[i] += lz;
-        y[i + 1] = ly + y1;
-        z[i + 1] = lz + z1;
-        y[i + 2] = ly + y2;
-        z[i + 2] = lz + z2;
-        ly += y3;
-        lz += z3;
-        y[i + 3] = ly;
-        z[i + 3] = lz;
-    }
-    for (; i < n; ++i) {
-        ly += y[i];
-        lz += z[i];
-        y[i] = ly;
-        z[i] = lz;
-    }
-}
-
-// y[i] = y[i-1] + b[i], y[-1] = y0, four bars per step (one add of latency per four bars).
-void PrefixSum(const double* b, std::size_t n, double y0, double* y)
-{
-    double last = y0;
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const double c1 = b[i] + b[i + 1];
-        const double c2 = c1 + b[i + 2];
-        const double c3 = c2 + b[i + 3];
-        y[i] = last + b[i];
-        y[i + 1] = last + c1;
-        y[i + 2] = last + c2;
-        last += c3;
-        y[i + 3] = last;
-    }
-    for (; i < n; ++i) {
-        last += b[i];
-        y[i] = last;
     }
 }
 
@@ -347,24 +299,17 @@ void FillNull(double* out, std::size_t n)
     std::fill(out, out + n, kNull);
 }
 
-// Simple moving average; a window holding a Null gives Null (running sum over the clean part).
-TICKSIEVE_VECTOR_CLONES void Ma(const double* in, std::size_t n, int p, double* out)
-{
-    Sum(in, n, p, out);
-    if (p > 0) {
-        const double k = 1.0 / p;
-        for (std::size_t i = 0; i < n; ++i) {
-            out[i] *= k;
-        }
-    }
-}
+namespace {
 
-TICKSIEVE_VECTOR_CLONES void Sum(const double* in, std::size_t n, int p, double* out)
+// Sum over p bars, times scale when Scaled (the moving average in the same pass); a window holding a Null gives
+// Null (running sum over the clean part).
+template <bool Scaled> void WindowSum(const double* in, std::size_t n, int p, double scale, double* out)
 {
     if (p <= 0) {
         FillNull(out, n);
         return;
     }
+    const auto scaled = [scale](double x) { return Scaled ? x * scale : x; };
     const std::size_t f = FirstDefined(in, n);
     const auto up = static_cast<std::size_t>(p);
     FillNull(out, std::min(n, f + up - 1));
@@ -376,13 +321,27 @@ TICKSIEVE_VECTOR_CLONES void Sum(const double* in, std::size_t n, int p, double*
         if (f + up - 1 >= n) {
             return;
         }
-        out[f + up - 1] = sum;
-        // Differences of the entering and leaving bars, then their running total four bars per step.
-        const std::size_t start = f + up;
-        for (std::size_t i = start; i < n; ++i) {
-            out[i] = in[i] - in[i - up];
+        out[f + up - 1] = scaled(sum);
+        // The differences of the entering and leaving bars as a running total, four bars per step (one add of
+        // latency per four bars), written once.
+        double last = sum;
+        std::size_t i = f + up;
+        for (; i + 4 <= n; i += 4) {
+            const double b0 = in[i] - in[i - up], b1 = in[i + 1] - in[i + 1 - up];
+            const double b2 = in[i + 2] - in[i + 2 - up], b3 = in[i + 3] - in[i + 3 - up];
+            const double c1 = b0 + b1;
+            const double c2 = c1 + b2;
+            const double c3 = c2 + b3;
+            out[i] = scaled(last + b0);
+            out[i + 1] = scaled(last + c1);
+            out[i + 2] = scaled(last + c2);
+            last += c3;
+            out[i + 3] = scaled(last);
         }
-        PrefixSum(out + start, n - start, sum, out + start);
+        for (; i < n; ++i) {
+            last += in[i] - in[i - up];
+            out[i] = scaled(last);
+        }
         return;
     }
     double sum = 0;
@@ -401,9 +360,22 @@ TICKSIEVE_VECTOR_CLONES void Sum(const double* in, std::size_t n, int p, double*
             }
         }
         if (i + 1 >= f + up) {
-            out[i] = nulls ? kNull : sum;
+            out[i] = nulls ? kNull : scaled(sum);
         }
     }
+}
+
+} // namespace
+
+// Simple moving average: the window sum times 1/p.
+TICKSIEVE_VECTOR_CLONES void Ma(const double* in, std::size_t n, int p, double* out)
+{
+    WindowSum<true>(in, n, p, p > 0 ? 1.0 / p : 1.0, out);
+}
+
+TICKSIEVE_VECTOR_CLONES void Sum(const double* in, std::size_t n, int p, double* out)
+{
+    WindowSum<false>(in, n, p, 1.0, out);
 }
 
 // EMA with alpha = 2/(p+1), seeded at bar p-1 with the simple average of the first p values.
@@ -605,16 +577,47 @@ TICKSIEVE_VECTOR_CLONES static bool MeanAndDeviation(const double* in, std::size
     const std::size_t start = f + up - 1;
     out[start] = first1;
     s2[start] = first2;
-    for (std::size_t i = start + 1; i < n; ++i) {
+    // The differences of the entering and leaving bars (and of their squares) as two running totals, four bars
+    // per step so that the two dependency chains overlap; one pass.
+    const auto differences = [&](std::size_t i, double& d1, double& d2) {
         const double x = in[i] - shift, y = in[i - up] - shift;
-        out[i] = x - y;
-        s2[i] = x * x - y * y;
+        d1 = x - y;
+        d2 = x * x - y * y;
+    };
+    double l1 = first1, l2 = first2;
+    std::size_t i = start + 1;
+    for (; i + 4 <= n; i += 4) {
+        double a0, a1, a2, a3, q0, q1, q2, q3;
+        differences(i, a0, q0);
+        differences(i + 1, a1, q1);
+        differences(i + 2, a2, q2);
+        differences(i + 3, a3, q3);
+        const double y1 = a0 + a1, z1 = q0 + q1;
+        const double y2 = y1 + a2, z2 = z1 + q2;
+        const double y3 = y2 + a3, z3 = z2 + q3;
+        out[i] = a0 + l1;
+        s2[i] = q0 + l2;
+        out[i + 1] = l1 + y1;
+        s2[i + 1] = l2 + z1;
+        out[i + 2] = l1 + y2;
+        s2[i + 2] = l2 + z2;
+        l1 += y3;
+        l2 += z3;
+        out[i + 3] = l1;
+        s2[i + 3] = l2;
     }
-    PrefixSumPair(out + start + 1, s2 + start + 1, n - start - 1, first1, first2);
+    for (; i < n; ++i) {
+        double a, q;
+        differences(i, a, q);
+        l1 += a;
+        l2 += q;
+        out[i] = l1;
+        s2[i] = l2;
+    }
     const double k = 1.0 / p;
-    for (std::size_t i = start; i < n; ++i) {
-        const double mean = out[i] * k;
-        out[i] = meanWeight * (shift + mean) + width * std::sqrt(std::max(0.0, s2[i] * k - mean * mean));
+    for (std::size_t j = start; j < n; ++j) {
+        const double mean = out[j] * k;
+        out[j] = meanWeight * (shift + mean) + width * std::sqrt(std::max(0.0, s2[j] * k - mean * mean));
     }
     return true;
 }
@@ -677,6 +680,42 @@ void BBand(const double* in, std::size_t n, int p, double width, double* out)
     }
 }
 
+// RSI of a series without Nulls, out[j] for bar j + 1: four bars per step, their gains and losses and their four
+// quotients computed as vectors, the smoothing of gain and loss as one pair of lanes (four bars per step as in
+// LinearRecurrence). Every lane does the scalar loop's arithmetic, so the bits are the same. One pass, so reading
+// the input overlaps the arithmetic.
+TICKSIEVE_VECTOR_CLONES void RsiNullFree(const double* in, std::size_t n, double keep, double k, double* out)
+{
+    const std::size_t m = n - 1;
+    const Pair a = Pair{keep, keep}, a2 = a * a, a3 = a2 * a, a4 = a2 * a2;
+    const Quad zero{0, 0, 0, 0}, null{kNull, kNull, kNull, kNull};
+    Pair last{0, 0};
+    std::size_t j = 0;
+    for (; j + 4 <= m; j += 4) {
+        Quad before, after;
+        std::memcpy(&before, in + j, sizeof before);
+        std::memcpy(&after, in + j + 1, sizeof after);
+        const Quad d = after - before, e = -d;
+        const Quad gain = k * (d < zero ? zero : d), loss = k * (e < zero ? zero : e); // as k * std::max(d, 0.0)
+        const Pair b0{gain[0], loss[0]}, b1{gain[1], loss[1]}, b2{gain[2], loss[2]}, b3{gain[3], loss[3]};
+        const Pair c1 = a * b0 + b1;
+        const Pair c2 = a * c1 + b2;
+        const Pair c3 = a * c2 + b3;
+        const Pair y0 = a * last + b0, y1 = a2 * last + c1, y2 = a3 * last + c2;
+        last = a4 * last + c3;
+        const Quad up{y0[0], y1[0], y2[0], last[0]};
+        const Quad total = up + Quad{y0[1], y1[1], y2[1], last[1]};
+        const Quad rsi = total > zero ? 100.0 * up / total : null;
+        std::memcpy(out + j, &rsi, sizeof rsi);
+    }
+    for (; j < m; ++j) {
+        const double d = in[j + 1] - in[j];
+        last = a * last + Pair{k * std::max(d, 0.0), k * std::max(-d, 0.0)};
+        const double total = last[0] + last[1];
+        out[j] = total > 0 ? 100.0 * last[0] / total : kNull;
+    }
+}
+
 // The guide's RSIa loop: P = N = 0; for each bar after the first, P = ((p-1)P + gain)/p and likewise N with the
 // loss; RSI = 100 P/(P + N); Null for the first p bars. Null where P + N is 0 (no move yet).
 TICKSIEVE_VECTOR_CLONES void RsiA(const double* in, std::size_t n, int p, double* out)
@@ -689,21 +728,7 @@ TICKSIEVE_VECTOR_CLONES void RsiA(const double* in, std::size_t n, int p, double
     FillNull(out, std::min(n, f + static_cast<std::size_t>(p)));
     const double keep = (p - 1.0) / p, k = 1.0 / p;
     if (f + 1 < n && !HasNullAfter(in, n, f)) {
-        // Gains and losses as arrays, both smoothings as linear recurrences, then one dividing pass.
-        const std::size_t m = n - f - 1;
-        static thread_local std::vector<double> down;
-        down.resize(std::max(down.size(), m));
-        double* up = out + f + 1;
-        for (std::size_t j = 0; j < m; ++j) {
-            const double d = in[f + 1 + j] - in[f + j];
-            up[j] = k * std::max(d, 0.0);
-            down[j] = k * std::max(-d, 0.0);
-        }
-        LinearRecurrencePair(up, down.data(), m, keep, keep, 0.0, 0.0);
-        for (std::size_t j = 0; j < m; ++j) {
-            const double total = up[j] + down[j];
-            up[j] = total > 0 ? 100.0 * up[j] / total : kNull;
-        }
+        RsiNullFree(in + f, n - f, keep, k, out + f + 1);
         FillNull(out, std::min(n, f + static_cast<std::size_t>(p)));
         return;
     }

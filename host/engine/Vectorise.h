@@ -7,3 +7,9 @@
 #else
 #define TICKSIEVE_VECTOR_CLONES
 #endif
+
+// Two and four doubles as one value (the GCC and Clang vector extension): every operation is the scalar one per
+// lane, in one instruction where the processor has it. Comparisons give a mask of all ones or zeros per lane.
+using Pair = double __attribute__((vector_size(16)));
+using Quad = double __attribute__((vector_size(32)));
+using QuadMask = long long __attribute__((vector_size(32)));
