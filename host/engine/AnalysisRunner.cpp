@@ -2,12 +2,15 @@
 
 #include "Evaluator.h"
 #include "Functions.h"
+#include "Vectorise.h"
 #include "engine/Ast.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <span>
 #include <thread>
 
 namespace ticksieve::engine {
@@ -27,6 +30,34 @@ struct SymbolSpan
     std::size_t First = 0;
     std::size_t Count = 0;
 };
+
+// The bars in [from, n) where the condition is true (defined and not 0), in order, into bars (room for n - from + 1);
+// returns their count. Most bars of a screen do not pass, so blocks of eight are tested at once and skipped.
+TICKSIEVE_VECTOR_CLONES std::size_t PassingBars(const double* v, std::size_t from, std::size_t n, std::uint32_t* bars)
+{
+    std::size_t count = 0;
+    std::size_t i = from;
+    const Quad zero{0, 0, 0, 0};
+    for (; i + 8 <= n; i += 8) {
+        Quad x0, x1;
+        std::memcpy(&x0, v + i, sizeof x0);
+        std::memcpy(&x1, v + i + 4, sizeof x1);
+        const QuadMask pass = ((x0 == x0) & (x0 != zero)) | ((x1 == x1) & (x1 != zero));
+        if (!(pass[0] | pass[1] | pass[2] | pass[3])) {
+            continue;
+        }
+        // Branch-free: every bar is written, the count advances only for passing ones.
+        for (std::size_t k = i; k < i + 8; ++k) {
+            bars[count] = static_cast<std::uint32_t>(k);
+            count += (v[k] == v[k]) & (v[k] != 0) ? 1 : 0;
+        }
+    }
+    for (; i < n; ++i) {
+        bars[count] = static_cast<std::uint32_t>(i);
+        count += (v[i] == v[i]) & (v[i] != 0) ? 1 : 0;
+    }
+    return count;
+}
 
 int DecimalsOfFormat(double format)
 {
@@ -166,31 +197,30 @@ AnalysisResult AnalysisRunner::Run(std::string_view formulaText, const AnalysisR
                     if (v.What == Value::Kind::Text) {
                         return;
                     }
-                    passing.clear();
+                    std::size_t count = 0;
                     if (v.IsArray()) {
-                        // Branch-free: every bar is written, the count advances only for passing ones.
-                        passing.resize(n - from + 1);
-                        std::size_t count = 0;
-                        for (std::size_t i = from; i < n; ++i) {
-                            const double x = v.Data[i];
-                            passing[count] = static_cast<std::uint32_t>(i);
-                            count += (x == x && x != 0) ? 1 : 0;
+                        if (passing.size() < n - from + 1) {
+                            passing.resize(n - from + 1); // grows only: no clearing per symbol
                         }
-                        passing.resize(count);
+                        count = PassingBars(v.Data, from, n, passing.data());
                     } else if (v.Number == v.Number && v.Number != 0) {
+                        passing.resize(std::max(passing.size(), n - from));
                         for (std::size_t i = from; i < n; ++i) {
-                            passing.push_back(static_cast<std::uint32_t>(i));
+                            passing[count++] = static_cast<std::uint32_t>(i);
                         }
                     }
-                    if (passing.empty()) {
+                    if (count == 0) {
                         return;
                     }
+                    const std::span<const std::uint32_t> bars(passing.data(), count);
                     const std::size_t base = out.Rows.size();
-                    for (std::uint32_t i : passing) {
-                        out.Rows.push_back({static_cast<std::uint32_t>(job), q.Dates[i]});
+                    out.Rows.resize(base + count);
+                    ResultRow* rows = out.Rows.data() + base;
+                    for (std::size_t k = 0; k < count; ++k) {
+                        rows[k] = {static_cast<std::uint32_t>(job), q.Dates[bars[k]]};
                     }
                     const std::size_t stride = explore ? columnCount : 1;
-                    out.Values.resize((base + passing.size()) * stride);
+                    out.Values.resize((base + count) * stride);
                     double* values = out.Values.data() + base * stride;
                     if (explore) {
                         // Row by row, so that the output is written once from start to end.
@@ -204,18 +234,25 @@ AnalysisResult AnalysisRunner::Run(std::string_view formulaText, const AnalysisR
                                 constants[c] = columns[c].Number;
                             }
                         }
-                        for (std::size_t k = 0; k < passing.size(); ++k) {
-                            const std::uint32_t bar = passing[k];
+                        for (std::size_t k = 0; k < count; ++k) {
+                            const std::uint32_t bar = bars[k];
                             double* row = values + k * stride;
+                            // The column arrays are mostly not in the cache: ask for the values a few rows ahead.
+                            const std::uint32_t ahead = bars[std::min(k + 16, count - 1)];
+                            for (std::size_t c = 0; c < stride; ++c) {
+                                if (sources[c]) {
+                                    __builtin_prefetch(sources[c] + ahead);
+                                }
+                            }
                             for (std::size_t c = 0; c < stride; ++c) {
                                 row[c] = sources[c] ? sources[c][bar] : constants[c];
                             }
                         }
                     } else {
-                        for (std::size_t k = 0; k < passing.size(); ++k) {
-                            values[k] = q.Close[passing[k]];
+                        for (std::size_t k = 0; k < count; ++k) {
+                            values[k] = q.Close[bars[k]];
                         }
-                        out.Sell.insert(out.Sell.end(), passing.size(), sell ? 1 : 0);
+                        out.Sell.insert(out.Sell.end(), count, sell ? 1 : 0);
                     }
                 };
                 if (explore) {
