@@ -66,10 +66,15 @@ void AnalysisView::ShowSymbol(const QString& ticker, int date)
         return;
     }
     const engine::AnalysisResult& result = table_->Result();
+    // Rows name their symbol by number: find the ticker's numbers once rather than compare every row's text.
+    std::vector<char> isShown(result.Tickers.size(), 0);
+    for (std::size_t s = 0; s < result.Tickers.size(); ++s) {
+        isShown[s] = result.Tickers[s] == name;
+    }
     std::vector<engine::Date> marked;
-    for (std::size_t r = 0; r < result.Rows.size(); ++r) {
-        if (result.Ticker(r) == name) {
-            marked.push_back(result.Rows[r].BarDate);
+    for (const engine::ResultRow& row : result.Rows) {
+        if (row.Symbol < isShown.size() && isShown[row.Symbol]) {
+            marked.push_back(row.BarDate);
         }
     }
     chart_->SetSeries(ticker, data_->Quotes[*index], std::move(marked), date);

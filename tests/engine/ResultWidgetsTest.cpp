@@ -1,9 +1,11 @@
-// The stand-in host's result table (sorting, CSV export), price chart marks and import dialog.
+// The stand-in host's result table (its model's sorting, selection after a sort, CSV export), price chart marks
+// and import dialog.
 #include "EngineTestSupport.h"
 #include "results/AnalysisView.h"
 #include "results/ImportDialog.h"
 #include "results/PriceChart.h"
 #include "results/ResultTable.h"
+#include "results/ResultTableModel.h"
 
 #include <QChart>
 #include <QFile>
@@ -14,6 +16,11 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdint>
+#include <numeric>
 
 using namespace ticksieve::engine;
 using namespace ticksieve::results;
@@ -40,6 +47,125 @@ QString ColumnText(QTableView* view, int column)
     return cells.join(QLatin1Char('|'));
 }
 
+// Rows 0..5 of three symbols with ties and empty cells: Close 5,3,5,nan,3,nan; Date descending.
+AnalysisResult TiedResult()
+{
+    AnalysisResult r;
+    r.Tickers = {"bbb", "AAA", "Ccc"};
+    r.Columns = {{"Close", 0}};
+    r.Rows = {{0, 20210108}, {1, 20210107}, {2, 20210106}, {0, 20210105}, {1, 20210104}, {2, 20210101}};
+    r.Values = {5, 3, 5, std::nan(""), 3, std::nan("")};
+    return r;
+}
+
+std::vector<std::size_t> ShownRows(const ResultTableModel& model)
+{
+    std::vector<std::size_t> rows;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        rows.push_back(model.ResultRow(r));
+    }
+    return rows;
+}
+
+QString Joined(const std::vector<std::size_t>& rows)
+{
+    QStringList parts;
+    for (std::size_t r : rows) {
+        parts << QString::number(r);
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+// A larger result with repeated values, empty cells and tickers that differ only in case (deterministic).
+AnalysisResult MixedResult(AnalysisMode mode, std::size_t rows)
+{
+    AnalysisResult r;
+    r.Mode = mode;
+    r.Tickers = {"MSFT", "aapl", "AAPL", "ibm", "Ko, Inc"};
+    r.Columns = {{"Close", 2}, {"Vol", 0}};
+    std::uint32_t seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    for (std::size_t i = 0; i < rows; ++i) {
+        r.Rows.push_back({next() % 5, static_cast<Date>(20200101 + next() % 28)});
+        const std::uint32_t a = next(), b = next();
+        r.Values.push_back(a % 10 == 0 ? std::nan("") : static_cast<double>(a % 40) / 4.0);
+        r.Values.push_back(b % 7 == 0 ? std::nan("") : static_cast<double>(b % 1000) * 1000.0);
+        if (mode == AnalysisMode::Scan) {
+            r.Signals.push_back(next() % 2 ? "Buy" : "Sell");
+        }
+    }
+    return r;
+}
+
+// What a sort must give, written the plain way: a stable sort of the shown rows by the cell's value,
+// empty cells last in either direction, texts without regard to case.
+void ReferenceSort(const AnalysisResult& r, std::vector<std::size_t>& shown, int column, Qt::SortOrder order)
+{
+    const int fixed = r.Mode == AnalysisMode::Scan ? 3 : 2;
+    const auto less = [&](std::size_t a, std::size_t b) {
+        if (column == 0) {
+            return QString::compare(QString::fromStdString(r.Ticker(a)), QString::fromStdString(r.Ticker(b)),
+                                    Qt::CaseInsensitive) < 0;
+        }
+        if (column == 1) {
+            return r.Rows[a].BarDate < r.Rows[b].BarDate;
+        }
+        if (column == 2 && fixed == 3) {
+            return QString::compare(QString::fromStdString(r.Signals[a]), QString::fromStdString(r.Signals[b]),
+                                    Qt::CaseInsensitive) < 0;
+        }
+        return r.Value(a, std::size_t(column - fixed)) < r.Value(b, std::size_t(column - fixed));
+    };
+    const auto isNull = [&](std::size_t a) {
+        return column >= fixed && std::isnan(r.Value(a, std::size_t(column - fixed)));
+    };
+    std::stable_sort(shown.begin(), shown.end(), [&](std::size_t a, std::size_t b) {
+        if (isNull(a) || isNull(b)) {
+            return !isNull(a) && isNull(b);
+        }
+        return order == Qt::AscendingOrder ? less(a, b) : less(b, a);
+    });
+}
+
+AnalysisResult InOrder(const AnalysisResult& r, const std::vector<std::size_t>& shown)
+{
+    AnalysisResult out = r;
+    out.Rows.clear();
+    out.Values.clear();
+    out.Signals.clear();
+    for (std::size_t row : shown) {
+        out.Rows.push_back(r.Rows[row]);
+        for (std::size_t c = 0; c < r.Columns.size(); ++c) {
+            out.Values.push_back(r.Value(row, c));
+        }
+        if (!r.Signals.empty()) {
+            out.Signals.push_back(r.Signals[row]);
+        }
+    }
+    return out;
+}
+
+// Accepts a set number of bytes, then refuses every write.
+class FailingDevice : public QIODevice
+{
+public:
+    explicit FailingDevice(qint64 room) : room_(room) { open(QIODevice::WriteOnly); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 size) override
+    {
+        if (size > room_) {
+            return -1;
+        }
+        room_ -= size;
+        return size;
+    }
+
+private:
+    qint64 room_;
+};
+
 } // namespace
 
 class ResultWidgetsTest : public QObject
@@ -47,6 +173,148 @@ class ResultWidgetsTest : public QObject
     Q_OBJECT
 
 private slots:
+
+    void initTestCase()
+    {
+        // The reference CSV comes from the engine's printf formatting: keep it to the decimal point.
+        std::setlocale(LC_NUMERIC, "C");
+    }
+
+    // Sorts given as 1-based columns one after the other, negative for descending, 0 for no column.
+    void ModelSortsWithNullsLastAndTiesInShownOrder_data()
+    {
+        QTest::addColumn<QList<int>>("sorts");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("close ascending: ties in result order, empty last") << QList<int>{3} << "1,4,0,2,3,5";
+        QTest::newRow("close descending: ties in result order, empty last") << QList<int>{-3} << "0,2,1,4,3,5";
+        QTest::newRow("ticker ignores case") << QList<int>{1} << "1,4,0,3,2,5";
+        QTest::newRow("date then ticker: each symbol's rows by date") << QList<int>{2, 1} << "4,1,3,0,5,2";
+        QTest::newRow("date then close: ties and empty cells keep the shown order") << QList<int>{2, 3}
+                                                                                     << "4,1,2,0,5,3";
+        QTest::newRow("date then close descending") << QList<int>{2, -3} << "2,0,4,1,5,3";
+        QTest::newRow("no column restores the result order") << QList<int>{2, 0} << "0,1,2,3,4,5";
+    }
+    void ModelSortsWithNullsLastAndTiesInShownOrder()
+    {
+        QFETCH(QList<int>, sorts);
+        QFETCH(QString, expected);
+        ResultTableModel model;
+        model.SetResult(TiedResult());
+        for (int c : sorts) {
+            model.sort(std::abs(c) - 1, c < 0 ? Qt::DescendingOrder : Qt::AscendingOrder);
+        }
+        QCOMPARE(Joined(ShownRows(model)), expected);
+    }
+
+    void ModelSortsLikeAStableSortOfTheValues_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QList<int>>("sorts"); // as above
+        QTest::newRow("exploration: close, then volume descending") << int(AnalysisMode::Explore) << QList<int>{3, -4};
+        QTest::newRow("exploration: date descending, then ticker") << int(AnalysisMode::Explore) << QList<int>{-2, 1};
+        QTest::newRow("exploration: volume, then close descending") << int(AnalysisMode::Explore) << QList<int>{4, -3};
+        QTest::newRow("scan: trade, then close") << int(AnalysisMode::Scan) << QList<int>{3, 4};
+        QTest::newRow("scan: ticker descending, then trade descending")
+            << int(AnalysisMode::Scan) << QList<int>{-1, -3};
+    }
+    void ModelSortsLikeAStableSortOfTheValues()
+    {
+        QFETCH(int, mode);
+        QFETCH(QList<int>, sorts);
+        const AnalysisResult result = MixedResult(static_cast<AnalysisMode>(mode), 3000);
+        ResultTableModel model;
+        model.SetResult(result);
+        std::vector<std::size_t> expected(result.Rows.size());
+        std::iota(expected.begin(), expected.end(), std::size_t(0));
+        for (int c : sorts) {
+            const Qt::SortOrder order = c < 0 ? Qt::DescendingOrder : Qt::AscendingOrder;
+            const int column = std::abs(c) - 1;
+            model.sort(column, order);
+            ReferenceSort(result, expected, column, order);
+            QVERIFY2(ShownRows(model) == expected, qPrintable(QStringLiteral("after sorting by column %1").arg(c)));
+        }
+    }
+
+    void ExportEqualsTheResultsCsvInTheShownOrder_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("order");
+        QTest::newRow("exploration by close, descending")
+            << int(AnalysisMode::Explore) << 2 << int(Qt::DescendingOrder);
+        QTest::newRow("exploration by ticker") << int(AnalysisMode::Explore) << 0 << int(Qt::AscendingOrder);
+        QTest::newRow("scan by trade") << int(AnalysisMode::Scan) << 2 << int(Qt::AscendingOrder);
+        QTest::newRow("scan unsorted") << int(AnalysisMode::Scan) << -1 << int(Qt::AscendingOrder);
+    }
+    void ExportEqualsTheResultsCsvInTheShownOrder()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, column);
+        QFETCH(int, order);
+        // Enough rows for the file to be written in several pieces.
+        const AnalysisResult result = MixedResult(static_cast<AnalysisMode>(mode), 60000);
+        ResultTable table;
+        table.SetResult(result);
+        table.View()->sortByColumn(column, static_cast<Qt::SortOrder>(order));
+        std::vector<std::size_t> shown(result.Rows.size());
+        std::iota(shown.begin(), shown.end(), std::size_t(0));
+        if (column >= 0) {
+            ReferenceSort(result, shown, column, static_cast<Qt::SortOrder>(order));
+        }
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.csv"));
+        QString error;
+        QVERIFY2(table.ExportCsv(path, &error), qPrintable(error));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        QVERIFY(written.contains("\"Ko, Inc\""));
+        QCOMPARE(written.toStdString(), ResultCsv(InOrder(result, shown)));
+    }
+
+    void ExportStopsAtAFailedWrite()
+    {
+        ResultTableModel model;
+        model.SetResult(MixedResult(AnalysisMode::Explore, 60000));
+        FailingDevice full(100000);
+        QVERIFY(!model.WriteCsv(full));
+        FailingDevice roomy(100000000);
+        QVERIFY(model.WriteCsv(roomy));
+    }
+
+    void SelectionFollowsItsRowThroughASort()
+    {
+        ResultTable table;
+        table.SetResult(TiedResult());
+        QSignalSpy spy(&table, &ResultTable::RowSelected);
+        table.View()->selectRow(3); // result row 3: bbb on 2021-01-05, empty Close
+        table.View()->sortByColumn(2, Qt::AscendingOrder);
+        QCOMPARE(table.View()->currentIndex().row(), 4);
+        QCOMPARE(table.View()->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(table.View()->selectionModel()->selectedRows().front().row(), 4);
+        table.View()->selectRow(0); // now result row 1: AAA on 2021-01-07
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("bbb"));
+        QCOMPARE(spy.at(0).at(1).toInt(), 20210105);
+        QCOMPARE(spy.at(1).at(0).toString(), QStringLiteral("AAA"));
+        QCOMPARE(spy.at(1).at(1).toInt(), 20210107);
+        table.View()->sortByColumn(1, Qt::DescendingOrder);
+        table.View()->selectRow(5); // the oldest bar: Ccc on 2021-01-01
+        QCOMPARE(spy.count(), 3);
+        QCOMPARE(spy.at(2).at(0).toString(), QStringLiteral("Ccc"));
+        QCOMPARE(spy.at(2).at(1).toInt(), 20210101);
+    }
+
+    void NewResultShowsInItsOwnOrder()
+    {
+        ResultTable table;
+        table.SetResult(TiedResult());
+        table.View()->sortByColumn(2, Qt::DescendingOrder);
+        table.SetResult(SampleResult());
+        QCOMPARE(table.View()->horizontalHeader()->sortIndicatorSection(), -1);
+        QCOMPARE(ColumnText(table.View(), 0), QStringLiteral("BBB|AAA|BBB"));
+        QCOMPARE(table.View()->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Close"));
+    }
     void SortsNumbersAsNumbersWithEmptyCellsLast_data()
     {
         QTest::addColumn<int>("column");

@@ -5,7 +5,6 @@
 #include <QWidget>
 
 class QTableView;
-class QSortFilterProxyModel;
 class QLabel;
 
 namespace ticksieve::results {
@@ -13,7 +12,8 @@ namespace ticksieve::results {
 class ResultTableModel;
 
 // The result list of an exploration or scan: Ticker, Date/Time, then the value columns; a click on a header
-// sorts by that column (numbers as numbers, empty cells last). Selecting a row emits RowSelected.
+// sorts by that column (numbers as numbers, empty cells last). Selecting a row emits RowSelected. Rows have one
+// fixed height and the column widths come from a sample of the rows, so that a large result shows at once.
 class ResultTable : public QWidget
 {
     Q_OBJECT
@@ -34,9 +34,9 @@ signals:
 
 private:
     void OnCurrentChanged();
+    void FitColumns();
 
     ResultTableModel* model_ = nullptr;
-    QSortFilterProxyModel* proxy_ = nullptr;
     QTableView* view_ = nullptr;
     QLabel* summary_ = nullptr;
 };
