@@ -3,6 +3,7 @@
 #include "results/PriceChart.h"
 #include "results/ResultTable.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -88,7 +89,11 @@ void AnalysisView::ExportClicked()
         return;
     }
     QString error;
-    if (!table_->ExportCsv(path, &error)) {
+    // A large result takes a noticeable moment to write.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool written = table_->ExportCsv(path, &error);
+    QApplication::restoreOverrideCursor();
+    if (!written) {
         QMessageBox::warning(this, tr("Export"), tr("The results could not be written to %1: %2").arg(path, error));
     }
 }
