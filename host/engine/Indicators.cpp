@@ -16,34 +16,30 @@ constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
 
 inline bool IsNull(double x) { return x != x; }
 
-// Two recurrences in one loop (y = ay y + b from y0 and z = az z + c from z0, b and c given in y and z), so that
-// their dependency chains overlap.
-void LinearRecurrencePair(double* y, double* z, std::size_t n, double ay, double az, double y0, double z0)
+// Two recurrences over one input, y = ay y + by x from y0 and z = az z + bz x from z0 (two EMAs of x), as one pair
+// of lanes, four bars per step as in LinearRecurrence: each lane does its own scalar loop's arithmetic, so the
+// bits are the same, with half the instructions.
+TICKSIEVE_VECTOR_CLONES void LinearRecurrencePair(const double* x, std::size_t n, double ay, double by, double az,
+                                                  double bz, double y0, double z0, double* y, double* z)
 {
-    const double ay2 = ay * ay, ay3 = ay2 * ay, ay4 = ay2 * ay2;
-    const double az2 = az * az, az3 = az2 * az, az4 = az2 * az2;
-    double ly = y0, lz = z0;
+    const Pair a{ay, az}, a2 = a * a, a3 = a2 * a, a4 = a2 * a2, b{by, bz};
+    Pair last{y0, z0};
     std::size_t i = 0;
     for (; i + 4 <= n; i += 4) {
-        const double y1 = ay * y[i] + y[i + 1], z1 = az * z[i] + z[i + 1];
-        const double y2 = ay * y1 + y[i + 2], z2 = az * z1 + z[i + 2];
-        const double y3 = ay * y2 + y[i + 3], z3 = az * z2 + z[i + 3];
-        y[i] = ay * ly + y[i];
-        z[i] = az * lz + z[i];
-        y[i + 1] = ay2 * ly + y1;
-        z[i + 1] = az2 * lz + z1;
-        y[i + 2] = ay3 * ly + y2;
-        z[i + 2] = az3 * lz + z2;
-        ly = ay4 * ly + y3;
-        lz = az4 * lz + z3;
-        y[i + 3] = ly;
-        z[i + 3] = lz;
+        const Pair b0 = b * x[i], b1 = b * x[i + 1], b2 = b * x[i + 2], b3 = b * x[i + 3];
+        const Pair c1 = a * b0 + b1;
+        const Pair c2 = a * c1 + b2;
+        const Pair c3 = a * c2 + b3;
+        const Pair e0 = a * last + b0, e1 = a2 * last + c1, e2 = a3 * last + c2;
+        last = a4 * last + c3;
+        const Quad ys{e0[0], e1[0], e2[0], last[0]}, zs{e0[1], e1[1], e2[1], last[1]};
+        std::memcpy(y + i, &ys, sizeof ys);
+        std::memcpy(z + i, &zs, sizeof zs);
     }
     for (; i < n; ++i) {
-        ly = ay * ly + y[i];
-        lz = az * lz + z[i];
-        y[i] = ly;
-        z[i] = lz;
+        last = a * last + b * x[i];
+        y[i] = last[0];
+        z[i] = last[1];
     }
 }
 
@@ -425,12 +421,8 @@ void EmaPair(const double* in, std::size_t n, int p1, int p2, double* out1, doub
     }
     longOut[longSeed] = sum / longP;
     const std::size_t start = longSeed + 1;
-    for (std::size_t i = start; i < n; ++i) {
-        shortOut[i] = shortAlpha * in[i];
-        longOut[i] = longAlpha * in[i];
-    }
-    LinearRecurrencePair(shortOut + start, longOut + start, n - start, 1 - shortAlpha, 1 - longAlpha, e,
-                         longOut[longSeed]);
+    LinearRecurrencePair(in + start, n - start, 1 - shortAlpha, shortAlpha, 1 - longAlpha, longAlpha, e,
+                         longOut[longSeed], shortOut + start, longOut + start);
 }
 
 // Linearly weighted average, weights p for the newest bar down to 1 for the oldest.
