@@ -38,6 +38,9 @@ AnalysisView::AnalysisView(std::shared_ptr<const engine::DatabaseSnapshot> quote
     splitter->addWidget(chart_);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
+    // The list would take all the room it hints at; the chart gets a fair share from the start.
+    chart_->setMinimumHeight(160);
+    splitter->setSizes({600, 400});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addLayout(bar);

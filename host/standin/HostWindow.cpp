@@ -70,7 +70,7 @@ AnalysisWindow::AnalysisWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     layout->addWidget(settingsLabel_);
     layout->addWidget(formula_, 1);
     // Room for the result list and the chart below it, within the screen.
-    QSize size(1000, 780);
+    QSize size(760, 760);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableSize() * 0.95);
     resize(size);
