@@ -128,6 +128,43 @@ TEST(AnalysisRunner, StatementErrorsComeBackWithPositions)
     EXPECT_FALSE(r.Ok());
 }
 
+// Passing bars are searched several at a time: a true bar is found wherever it falls (first or last of a block,
+// in the tail after the last whole block, right after the start of a range), Null and 0 never pass, and a
+// condition that is one number lists every bar.
+TEST(AnalysisRunner, EveryTrueBarIsListedWhereverItFalls)
+{
+    const double kinds[] = {0, kNull, 1.5, -2, 0, 0, kNull, 0, 0, 0, 3};
+    for (std::size_t length : {1u, 7u, 8u, 9u, 16u, 17u, 31u, 64u, 70u}) {
+        std::vector<double> closes;
+        for (std::size_t i = 0; i < length; ++i) {
+            closes.push_back(kinds[(i * 7 + length) % std::size(kinds)]);
+        }
+        closes.back() = 4; // the last bar always passes
+        AnalysisRunner runner(std::make_shared<DatabaseSnapshot>(
+            SnapshotOf({{SymbolInfo{"X", "", 0, 0, 0, 0}, FromCloses(closes)}})));
+        for (int rangeN : {0, 5}) {
+            AnalysisRequest request;
+            request.RangeMode = rangeN ? 1 : 0;
+            request.RangeN = rangeN;
+            const std::size_t from = rangeN ? length - std::min<std::size_t>(length, 5) : 0;
+            const AnalysisResult r = runner.Run("Filter = C; AddColumn( O, \"Open\" );", request);
+            ASSERT_TRUE(r.Ok()) << r.Errors[0].Text();
+            std::vector<double> expected, listed;
+            for (std::size_t i = from; i < length; ++i) {
+                if (!IsNull(closes[i]) && closes[i] != 0) {
+                    expected.push_back(closes[i]);
+                }
+            }
+            for (std::size_t row = 0; row < r.Rows.size(); ++row) {
+                listed.push_back(r.Value(row, 0));
+            }
+            EXPECT_EQ(listed, expected) << "length " << length << ", last " << rangeN << " bars";
+            const AnalysisResult all = runner.Run("Filter = 1; AddColumn( O, \"Open\" );", request);
+            EXPECT_EQ(all.Rows.size(), length - from) << "length " << length << ", last " << rangeN << " bars";
+        }
+    }
+}
+
 TEST(AnalysisRunner, ThreadsGiveTheSameRowsAsOneThread)
 {
     AnalysisRunner runner(Demo());
