@@ -14,19 +14,28 @@
 namespace ticksieve {
 namespace {
 
-QTextCharFormat Format(Rgb colour, bool emphasis)
+// Every character of the box gets one of these formats. The formula is plain
+// ASCII, which needs no glyph shaping: the style hint lets the layout skip it
+// for each of the thousands of coloured stretches, the larger part of laying
+// out a long formula. The box's own strategy flags (antialiasing and the like)
+// are kept.
+QTextCharFormat Format(Rgb colour, bool emphasis, QFont::StyleStrategy boxStrategy)
 {
     QTextCharFormat format;
     format.setForeground(QColor(colour.r, colour.g, colour.b));
     format.setFontWeight(emphasis ? QFont::Bold : QFont::Normal);
+    format.setFontStyleStrategy(static_cast<QFont::StyleStrategy>(boxStrategy | QFont::PreferNoShaping));
     return format;
 }
 
-// Keeps a widget from drawing until the scope ends, then restores what it was.
+// Keeps the box's text area from drawing until the scope ends, then restores
+// what it was. Only the viewport: suspending the whole box would also repaint
+// its frame and both scroll bars afterwards, which the colours do not touch
+// (the scroll bars repaint themselves when their range changes).
 class DrawingSuspended
 {
 public:
-    explicit DrawingSuspended(QWidget* widget) : widget_(widget), wasEnabled_(widget->updatesEnabled())
+    explicit DrawingSuspended(QTextEdit* box) : widget_(box->viewport()), wasEnabled_(widget_->updatesEnabled())
     {
         widget_->setUpdatesEnabled(false);
     }
@@ -62,6 +71,7 @@ private:
 void Colour(QTextEdit* box)
 {
     QTextDocument* document = box->document();
+    const QFont::StyleStrategy boxStrategy = document->defaultFont().styleStrategy();
     const QString text = document->toPlainText();
     const std::vector<StyleRun> runs =
         HighlightRuns(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
@@ -70,18 +80,18 @@ void Colour(QTextEdit* box)
     // Runs come in a handful of looks; build each format once.
     std::vector<std::pair<StyleRun, QTextCharFormat>> formats;
     formats.reserve(8);
-    auto formatOf = [&formats](const StyleRun& run) -> const QTextCharFormat& {
+    auto formatOf = [&formats, boxStrategy](const StyleRun& run) -> const QTextCharFormat& {
         for (const auto& [look, format] : formats)
             if (look.colour == run.colour && look.emphasis == run.emphasis)
                 return format;
-        formats.emplace_back(run, Format(run.colour, run.emphasis));
+        formats.emplace_back(run, Format(run.colour, run.emphasis, boxStrategy));
         return formats.back().second;
     };
 
     QTextCursor cursor(document);
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
-    cursor.setCharFormat(Format(kDefaultColour, false));
+    cursor.setCharFormat(Format(kDefaultColour, false, boxStrategy));
     for (const StyleRun& run : runs) {
         cursor.setPosition(run.start);
         cursor.setPosition(run.start + run.length, QTextCursor::KeepAnchor);

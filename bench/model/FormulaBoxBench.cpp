@@ -6,6 +6,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QTextEdit>
 
 #include <benchmark/benchmark.h>
@@ -74,6 +75,44 @@ void BM_SetFormulaTextAndDraw(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SetFormulaTextAndDraw)->Unit(benchmark::kMillisecond);
+
+// The main window's formula box: read-only, unwrapped lines, fixed-pitch font.
+// An unwrapped box lays every line out twice (its page has no width, so each
+// line first comes out too wide for it), which makes it dearer than the
+// wrapping box above.
+void SetUpLikeTheMainWindow(QTextEdit& box)
+{
+    box.setReadOnly(true);
+    box.setAcceptRichText(false);
+    box.setLineWrapMode(QTextEdit::NoWrap);
+    box.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    box.resize(800, 300);
+    box.show();
+}
+
+void BM_ApplyHighlightUnwrappedBox(benchmark::State& state)
+{
+    QTextEdit box;
+    SetUpLikeTheMainWindow(box);
+    box.setPlainText(ScreenFormula());
+    QApplication::processEvents();
+    for (auto _ : state)
+        ApplyHighlight(&box);
+}
+BENCHMARK(BM_ApplyHighlightUnwrappedBox)->Unit(benchmark::kMillisecond);
+
+void BM_SetFormulaTextAndDrawUnwrappedBox(benchmark::State& state)
+{
+    QTextEdit box;
+    SetUpLikeTheMainWindow(box);
+    const QString formulas[] = {ScreenFormula(), ScreenFormula() + QStringLiteral(" ")};
+    int i = 0;
+    for (auto _ : state) {
+        SetFormulaText(&box, formulas[i++ % 2]);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_SetFormulaTextAndDrawUnwrappedBox)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
