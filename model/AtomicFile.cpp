@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <span>
 #include <system_error>
 
 #if defined(_WIN32)
@@ -168,18 +169,10 @@ std::unique_ptr<OutputDevice> OpenUniqueDevice(const std::filesystem::path& targ
     return nullptr;
 }
 
-} // namespace
-
-std::unique_ptr<OutputDevice> OpenFileDevice(const std::filesystem::path& path)
-{
-    const int fd = OpenForWriting(path, false);
-    if (fd < 0)
-        return nullptr;
-    return std::make_unique<FileDevice>(fd);
-}
-
-FileWriteOutcome ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes,
-                                       const std::string& temporaryName, const DeviceOpener& opener)
+// The steps of ReplaceFileAtomically around writeBytes, which puts the whole content through the device.
+template <typename WriteBytes>
+FileWriteOutcome ReplaceWith(const std::filesystem::path& target, const std::string& temporaryName,
+                             const DeviceOpener& opener, const WriteBytes& writeBytes)
 {
     const std::filesystem::path folder = target.parent_path();
     std::filesystem::path temporary = folder / temporaryName;
@@ -209,7 +202,7 @@ FileWriteOutcome ReplaceFileAtomically(const std::filesystem::path& target, std:
                     WithCause("cannot create a file in the folder", error));
     }
     errno = 0;
-    if (!device->Write(bytes)) {
+    if (!writeBytes(*device)) {
         const int error = errno;
         return fail("Writing the temporary file " + temporary.string() + " failed (is the disk full?).",
                     WithCause("cannot write the file", error));
@@ -228,6 +221,55 @@ FileWriteOutcome ReplaceFileAtomically(const std::filesystem::path& target, std:
                     "cannot replace the file (" + moved + ")");
     SyncFolder(folder.empty() ? std::filesystem::path(".") : folder);
     return {true, {}, {}};
+}
+
+// Pieces are gathered into blocks of this size, so that many small ones cost few writes.
+constexpr std::size_t kGatherBytes = std::size_t{1} << 20;
+
+// Writes the pieces in order: small ones gathered into blocks, a piece of a block or more on its own.
+bool WritePieces(OutputDevice& device, std::span<const std::string_view> pieces)
+{
+    std::string block;
+    for (const std::string_view piece : pieces) {
+        if (block.size() + piece.size() > kGatherBytes && !block.empty()) {
+            if (!device.Write(block))
+                return false;
+            block.clear();
+        }
+        if (piece.size() >= kGatherBytes) {
+            if (!device.Write(piece))
+                return false;
+            continue;
+        }
+        if (block.empty())
+            block.reserve(kGatherBytes);
+        block.append(piece);
+    }
+    return block.empty() || device.Write(block);
+}
+
+} // namespace
+
+std::unique_ptr<OutputDevice> OpenFileDevice(const std::filesystem::path& path)
+{
+    const int fd = OpenForWriting(path, false);
+    if (fd < 0)
+        return nullptr;
+    return std::make_unique<FileDevice>(fd);
+}
+
+FileWriteOutcome ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                                       const std::string& temporaryName, const DeviceOpener& opener)
+{
+    return ReplaceWith(target, temporaryName, opener, [bytes](OutputDevice& device) { return device.Write(bytes); });
+}
+
+FileWriteOutcome ReplaceFileAtomicallyFromPieces(const std::filesystem::path& target,
+                                                 std::span<const std::string_view> pieces,
+                                                 const std::string& temporaryName, const DeviceOpener& opener)
+{
+    return ReplaceWith(target, temporaryName, opener,
+                       [pieces](OutputDevice& device) { return WritePieces(device, pieces); });
 }
 
 FileReadOutcome ReadWholeFile(const std::filesystem::path& path, std::uintmax_t maxBytes)

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,13 @@ struct FileWriteOutcome
 // other writer uses. On any failure the target is left as it was and the temporary file is removed.
 FileWriteOutcome ReplaceFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                                        const std::string& temporaryName = {}, const DeviceOpener& opener = {});
+
+// The same, for content held in several pieces, written in order as if joined: large pieces go to the file
+// as they are, small ones gathered into blocks, so that no copy of the whole content is made.
+FileWriteOutcome ReplaceFileAtomicallyFromPieces(const std::filesystem::path& target,
+                                                 std::span<const std::string_view> pieces,
+                                                 const std::string& temporaryName = {},
+                                                 const DeviceOpener& opener = {});
 
 enum class ReadStatus { Ok, Missing, TooLarge, Failed };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -8,29 +9,59 @@
 
 namespace ticksieve {
 
-// Appends little-endian values to a byte string; nothing is aligned.
+// Appends little-endian values to a byte string; nothing is aligned. The string grows in large steps
+// and each value is stored in place, so that a library of many small fields is written quickly.
 class ByteWriter
 {
 public:
-    void Int16(std::int16_t value) { Unsigned(static_cast<std::uint16_t>(value), 2); }
-    void Int32(std::int32_t value) { Unsigned(static_cast<std::uint32_t>(value), 4); }
-    void Double(double value) { Unsigned(std::bit_cast<std::uint64_t>(value), 8); }
-    void Bytes(std::string_view bytes) { bytes_.append(bytes); }
-    void Reserve(std::size_t size) { bytes_.reserve(size); }
-
-    const std::string& Data() const { return bytes_; }
-    std::string Take() { return std::move(bytes_); }
-
-private:
-    void Unsigned(std::uint64_t value, int count)
+    void Int16(std::int16_t value) { Store(static_cast<std::uint16_t>(value)); }
+    void Int32(std::int32_t value) { Store(static_cast<std::uint32_t>(value)); }
+    void Double(double value) { Store(std::bit_cast<std::uint64_t>(value)); }
+    void Bytes(std::string_view bytes)
     {
-        char buffer[8];
-        for (int i = 0; i < count; ++i)
-            buffer[i] = static_cast<char>((value >> (8 * i)) & 0xFFu);
-        bytes_.append(buffer, static_cast<std::size_t>(count));
+        if (!bytes.empty())
+            std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+    }
+    // Makes room for at least this many bytes in all.
+    void Reserve(std::size_t size)
+    {
+        if (size > bytes_.size())
+            bytes_.resize(size);
     }
 
-    std::string bytes_;
+    std::size_t Size() const { return size_; }
+    std::string Take()
+    {
+        bytes_.resize(size_);
+        size_ = 0;
+        return std::move(bytes_);
+    }
+
+private:
+    // The next count bytes of the string, which the caller fills.
+    char* Room(std::size_t count)
+    {
+        if (bytes_.size() - size_ < count) [[unlikely]]
+            Grow(count);
+        char* place = bytes_.data() + size_;
+        size_ += count;
+        return place;
+    }
+    void Grow(std::size_t count) { bytes_.resize(std::max(bytes_.size() * 2, size_ + count)); }
+
+    template <typename U> void Store(U value)
+    {
+        char* place = Room(sizeof(U));
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(place, &value, sizeof(U));
+        } else {
+            for (std::size_t i = 0; i < sizeof(U); ++i)
+                place[i] = static_cast<char>((value >> (8 * i)) & 0xFFu);
+        }
+    }
+
+    std::string bytes_; // bytes_.size() is the room made so far; the bytes written are the first size_
+    std::size_t size_ = 0;
 };
 
 // Reads little-endian values from a byte string. Every read first checks that

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace ticksieve {
 namespace {
@@ -32,8 +33,7 @@ void FillFromScreen(ScanRecord& record, const ScreenState& screen, std::int32_t 
 }
 
 // The folder of the given id, or the end of the list.
-template <typename Folders>
-auto FindFolder(Folders& folders, std::int32_t folderId)
+template <typename Folders> auto FindFolder(Folders& folders, std::int32_t folderId)
 {
     return std::find_if(folders.begin(), folders.end(),
                         [folderId](const FolderRecord& folder) { return folder.FolderId == folderId; });
@@ -85,6 +85,7 @@ ScanLibrary::ScanLibrary(std::filesystem::path programFolder, DeviceOpener opene
 LibraryOutcome ScanLibrary::Load()
 {
     lists_ = {};
+    encoded_.Reset(0);
     loaded_ = false;
     damage_.clear();
 
@@ -98,7 +99,7 @@ LibraryOutcome ScanLibrary::Load()
                   "\nIt has been left as it is. Scans cannot be saved until the file is repaired or moved away.";
         return LibraryOutcome{false, damage_};
     };
-    const FileReadOutcome file = ReadScanLibraryFile(path_);
+    FileReadOutcome file = ReadScanLibraryFile(path_);
     if (!file.Ok())
         return refuse(file.Error);
     LibraryReadResult read = ParseScanLibrary(file.Bytes, RowLayout::Current);
@@ -112,6 +113,7 @@ LibraryOutcome ScanLibrary::Load()
         return refuse("it is damaged: " + read.Error.Message() + ".");
     }
     lists_ = std::move(*read.Library);
+    encoded_.Adopt(std::move(file.Bytes), read.ScanPlaces);
     loaded_ = true;
     return {};
 }
@@ -119,11 +121,13 @@ LibraryOutcome ScanLibrary::Load()
 LibraryOutcome ScanLibrary::CreateScanLibrary()
 {
     ScanLibraryLists previous = std::exchange(lists_, DefaultScanLibrary());
+    encoded_.Reset(lists_.Scans.size());
     const bool wasLoaded = std::exchange(loaded_, true);
     damage_.clear();
     LibraryOutcome outcome = Write();
     if (!outcome.Ok) {
         lists_ = std::move(previous);
+        encoded_.Reset(lists_.Scans.size());
         loaded_ = wasLoaded;
     }
     return outcome;
@@ -142,10 +146,13 @@ LibraryOutcome ScanLibrary::Write()
 {
     if (LibraryOutcome refused = RefuseWhenDamaged(); !refused.Ok)
         return refused;
-    const LibraryBytesResult bytes = SerializeScanLibrary(lists_);
-    if (!bytes.Bytes)
-        return {false, bytes.Error + "\nNothing has been saved."};
-    const FileWriteOutcome written = ReplaceFileAtomically(path_, *bytes.Bytes, kScanLibraryTemporaryName, opener_);
+    // The same bytes as SerializeScanLibrary(lists_), encoding only the records changed since the last read
+    // or write and joining the rest as they are.
+    std::vector<std::string_view> pieces;
+    std::string error;
+    if (!encoded_.Compose(lists_, pieces, error))
+        return {false, error + "\nNothing has been saved."};
+    const FileWriteOutcome written = ReplaceFileAtomicallyFromPieces(path_, pieces, kScanLibraryTemporaryName, opener_);
     if (!written.Ok)
         return {false, "The scan library could not be saved. " + written.Error};
     return {};
@@ -204,18 +211,25 @@ SaveNewFileOutcome ScanLibrary::SaveNewFile(const ScreenState& screen, const std
     record.Description = description;
     FillFromScreen(record, screen, k);
 
+    const auto index = static_cast<std::size_t>(k - 1);
     std::optional<ScanRecord> replaced;
-    if (existing)
-        replaced = std::exchange(lists_.Scans[static_cast<std::size_t>(k - 1)], std::move(record));
-    else
+    if (existing) {
+        replaced = std::exchange(lists_.Scans[index], std::move(record));
+        encoded_.Changed(index);
+    } else {
         lists_.Scans.push_back(std::move(record));
+        encoded_.Inserted(index);
+    }
 
     const LibraryOutcome written = Write();
     if (!written.Ok) {
-        if (replaced)
-            lists_.Scans[static_cast<std::size_t>(k - 1)] = std::move(*replaced);
-        else
+        if (replaced) {
+            lists_.Scans[index] = std::move(*replaced);
+            encoded_.Changed(index);
+        } else {
             lists_.Scans.pop_back();
+            encoded_.Erased(index);
+        }
         outcome.Error = written.Error;
         return outcome;
     }
@@ -240,12 +254,15 @@ InPlaceOutcome ScanLibrary::SaveInPlace(const ScreenState& screen)
     if (!Scan(*k))
         return {InPlaceResult::NeedsName, 0, {}};
 
-    ScanRecord& record = lists_.Scans[static_cast<std::size_t>(*k - 1)];
+    const auto index = static_cast<std::size_t>(*k - 1);
+    ScanRecord& record = lists_.Scans[index];
     ScanRecord previous = record;
     FillFromScreen(record, screen, *k);
+    encoded_.Changed(index);
     const LibraryOutcome written = Write();
     if (!written.Ok) {
         record = std::move(previous);
+        encoded_.Changed(index);
         return {InPlaceResult::Failed, *k, written.Error};
     }
     return {InPlaceResult::Saved, *k, {}};
@@ -310,9 +327,12 @@ LibraryOutcome ScanLibrary::DeleteScan(std::int32_t k)
     const auto position = lists_.Scans.begin() + (k - 1);
     ScanRecord removed = std::move(*position);
     lists_.Scans.erase(position);
+    encoded_.Erased(static_cast<std::size_t>(k - 1));
     LibraryOutcome written = Write();
-    if (!written.Ok)
+    if (!written.Ok) {
         lists_.Scans.insert(lists_.Scans.begin() + (k - 1), std::move(removed));
+        encoded_.Inserted(static_cast<std::size_t>(k - 1));
+    }
     return written;
 }
 

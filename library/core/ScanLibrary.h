@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AtomicFile.h"
+#include "ScanRecordCache.h"
 #include "ScanRecords.h"
 #include "ScreenState.h"
 
@@ -98,6 +99,9 @@ private:
     std::filesystem::path path_;
     DeviceOpener opener_;
     ScanLibraryLists lists_;
+    // The file bytes of the scans of lists_, told of every change to lists_.Scans, so that a save
+    // encodes only the records it changes.
+    ScanRecordCache encoded_;
     bool loaded_ = false;
     std::string damage_;
 };

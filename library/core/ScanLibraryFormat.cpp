@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 namespace ticksieve {
 namespace {
@@ -33,6 +34,9 @@ class LibraryReader
 public:
     LibraryReader(std::string_view bytes, RowLayout layout) : in_(bytes), layout_(layout) {}
 
+    // Where each scan record of the last Read lies, in file order.
+    std::vector<ScanRecordPlace> TakePlaces() { return std::move(places_); }
+
     ScanLibraryLists Read()
     {
         ScanLibraryLists library;
@@ -50,9 +54,14 @@ public:
         folder_ = 0;
         CheckCount(scanCount, kMinScanBytes, "ScanCount", in_.Offset());
         library.Scans.reserve(static_cast<std::size_t>(scanCount));
+        places_.reserve(static_cast<std::size_t>(scanCount));
         for (std::int32_t i = 0; i < scanCount; ++i) {
             scan_ = i + 1;
+            const std::size_t start = in_.Offset();
+            // Rows of the older layout are written back with their bracket counts, so never as they were read.
+            reusable_ = layout_ == RowLayout::Current;
             library.Scans.push_back(Scan());
+            places_.push_back({start, in_.Offset() - start, reusable_});
         }
         return library;
     }
@@ -194,11 +203,24 @@ private:
             Truncated(field, static_cast<std::size_t>(length));
         return bytes;
     }
-    std::string Text(const char* field) { return DecodeCp1252(RawText(field)); }
+    std::string Text(const char* field)
+    {
+        const std::string_view bytes = RawText(field);
+        std::string text = DecodeCp1252(bytes);
+        // Only a byte of 0x80 or more takes more than one byte in UTF-8; such a text must come back the same.
+        if (text.size() != bytes.size() && reusable_) {
+            const std::optional<std::string> again = EncodeCp1252(text);
+            reusable_ = again && *again == bytes;
+        }
+        return text;
+    }
 
     std::optional<std::int32_t> Tagged(const char* field)
     {
         const std::int16_t type = Int16(field);
+        // The writer stores every value as a four-byte number.
+        if (type != kEmpty && type != kInt32)
+            reusable_ = false;
         switch (type) {
         case kEmpty:
             return std::nullopt;
@@ -232,12 +254,19 @@ private:
     std::int32_t folder_ = 0;
     std::int32_t scan_ = 0;
     std::int32_t row_ = 0;
+    // Whether the scan record being read is exactly what the writer makes of it.
+    bool reusable_ = false;
+    std::vector<ScanRecordPlace> places_;
 };
 
 struct WriteFailure
 {
     std::string Error;
 };
+
+// Room for a scan record: its fixed fields and short texts, and a typical row each.
+constexpr std::size_t kScanBytesGuess = 256;
+constexpr std::size_t kRowBytesGuess = 320;
 
 class LibraryWriter
 {
@@ -247,7 +276,30 @@ public:
         std::size_t rows = 0;
         for (const ScanRecord& scan : library.Scans)
             rows += scan.Conditions.size();
-        out_.Reserve(8 + library.Folders.size() * 32 + library.Scans.size() * 256 + rows * 320);
+        out_.Reserve(8 + library.Folders.size() * 32 + library.Scans.size() * kScanBytesGuess + rows * kRowBytesGuess);
+        Head(library);
+        for (const ScanRecord& scan : library.Scans)
+            Scan(scan);
+        return out_.Take();
+    }
+
+    std::string WriteHead(const ScanLibraryLists& library)
+    {
+        out_.Reserve(8 + library.Folders.size() * 32);
+        Head(library);
+        return out_.Take();
+    }
+
+    std::string WriteScan(const ScanRecord& scan)
+    {
+        out_.Reserve(kScanBytesGuess + scan.Conditions.size() * kRowBytesGuess);
+        Scan(scan);
+        return out_.Take();
+    }
+
+private:
+    void Head(const ScanLibraryLists& library)
+    {
         out_.Int32(library.ScanCount());
         out_.Int32(library.FolderCount());
         for (const FolderRecord& folder : library.Folders) {
@@ -256,12 +308,8 @@ public:
             Text(folder.FolderName);
             out_.Int32(folder.FolderId);
         }
-        for (const ScanRecord& scan : library.Scans)
-            Scan(scan);
-        return out_.Take();
     }
 
-private:
     void Scan(const ScanRecord& scan)
     {
         out_.Int32(scan.RecordNumber);
@@ -375,7 +423,9 @@ LibraryReadResult ParseScanLibrary(std::string_view bytes, RowLayout layout)
 {
     LibraryReadResult result;
     try {
-        result.Library = LibraryReader(bytes, layout).Read();
+        LibraryReader reader(bytes, layout);
+        result.Library = reader.Read();
+        result.ScanPlaces = reader.TakePlaces();
     } catch (const ReadFailure& failure) {
         result.Error = failure.Error;
     } catch (const std::bad_alloc&) {
@@ -384,15 +434,31 @@ LibraryReadResult ParseScanLibrary(std::string_view bytes, RowLayout layout)
     return result;
 }
 
-LibraryBytesResult SerializeScanLibrary(const ScanLibraryLists& library)
+template <typename Write> LibraryBytesResult Serialize(const Write& write)
 {
     LibraryBytesResult result;
     try {
-        result.Bytes = LibraryWriter().Write(library);
+        LibraryWriter writer;
+        result.Bytes = write(writer);
     } catch (const WriteFailure& failure) {
         result.Error = failure.Error;
     }
     return result;
+}
+
+LibraryBytesResult SerializeScanLibrary(const ScanLibraryLists& library)
+{
+    return Serialize([&](LibraryWriter& writer) { return writer.Write(library); });
+}
+
+LibraryBytesResult SerializeLibraryHead(const ScanLibraryLists& library)
+{
+    return Serialize([&](LibraryWriter& writer) { return writer.WriteHead(library); });
+}
+
+LibraryBytesResult SerializeScanRecord(const ScanRecord& scan)
+{
+    return Serialize([&](LibraryWriter& writer) { return writer.WriteScan(scan); });
 }
 
 } // namespace ticksieve

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ticksieve {
 
@@ -27,11 +28,22 @@ struct LibraryReadError
     std::string Message() const;
 };
 
+// Where one scan record lies in the bytes it was read from. Reusable when writing the record back gives
+// exactly these bytes: it was read in the current layout, every tagged value was a four-byte number and
+// every text comes back the same through the code page.
+struct ScanRecordPlace
+{
+    std::size_t Offset = 0;
+    std::size_t Size = 0;
+    bool Reusable = false;
+};
+
 // A whole library or the reason there is none; never a part of one.
 struct LibraryReadResult
 {
     std::optional<ScanLibraryLists> Library;
     LibraryReadError Error;
+    std::vector<ScanRecordPlace> ScanPlaces; // one for each scan record, when the library was read
 
     explicit operator bool() const { return Library.has_value(); }
 };
@@ -48,5 +60,10 @@ struct LibraryBytesResult
 // The library in the current layout. Fails only when a text holds a character
 // that Windows-1252 cannot hold or is longer than a text field can count.
 LibraryBytesResult SerializeScanLibrary(const ScanLibraryLists& library);
+
+// The same bytes in parts: the head (the two counts and the folder records) and then each scan record.
+// Their concatenation is what SerializeScanLibrary writes.
+LibraryBytesResult SerializeLibraryHead(const ScanLibraryLists& library);
+LibraryBytesResult SerializeScanRecord(const ScanRecord& scan);
 
 } // namespace ticksieve
