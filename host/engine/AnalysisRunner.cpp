@@ -216,9 +216,7 @@ AnalysisResult AnalysisRunner::Run(std::string_view formulaText, const AnalysisR
                     const std::size_t base = out.Rows.size();
                     out.Rows.resize(base + count);
                     ResultRow* rows = out.Rows.data() + base;
-                    for (std::size_t k = 0; k < count; ++k) {
-                        rows[k] = {static_cast<std::uint32_t>(job), q.Dates[bars[k]]};
-                    }
+                    const auto symbol = static_cast<std::uint32_t>(job);
                     const std::size_t stride = explore ? columnCount : 1;
                     out.Values.resize((base + count) * stride);
                     double* values = out.Values.data() + base * stride;
@@ -237,19 +235,23 @@ AnalysisResult AnalysisRunner::Run(std::string_view formulaText, const AnalysisR
                         for (std::size_t k = 0; k < count; ++k) {
                             const std::uint32_t bar = bars[k];
                             double* row = values + k * stride;
-                            // The column arrays are mostly not in the cache: ask for the values a few rows ahead.
+                            // The dates and column arrays are mostly not in the cache: ask for the values a few
+                            // rows ahead.
                             const std::uint32_t ahead = bars[std::min(k + 16, count - 1)];
+                            __builtin_prefetch(q.Dates.data() + ahead);
                             for (std::size_t c = 0; c < stride; ++c) {
                                 if (sources[c]) {
                                     __builtin_prefetch(sources[c] + ahead);
                                 }
                             }
+                            rows[k] = {symbol, q.Dates[bar]};
                             for (std::size_t c = 0; c < stride; ++c) {
                                 row[c] = sources[c] ? sources[c][bar] : constants[c];
                             }
                         }
                     } else {
                         for (std::size_t k = 0; k < count; ++k) {
+                            rows[k] = {symbol, q.Dates[bars[k]]};
                             values[k] = q.Close[bars[k]];
                         }
                         out.Sell.insert(out.Sell.end(), count, sell ? 1 : 0);
