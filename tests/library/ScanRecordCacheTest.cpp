@@ -245,6 +245,29 @@ TEST(CachedLibrarySave, EveryChangeWritesWhatAFreshEncodeWrites)
     EXPECT_FALSE(folder.Exists("~tmpsf"));
 }
 
+// The bytes kept are those of the last read: after the file was changed by another writer and read again,
+// a save writes that writer's records, not the ones read before.
+TEST(CachedLibrarySave, AReadAgainForgetsTheBytesOfTheEarlierRead)
+{
+    test::TestFolder folder;
+    folder.Write("SIEVES", FullEncode(ThreeScans()));
+    ScanLibrary library(folder.Path());
+    ASSERT_TRUE(library.Load().Ok);
+
+    ScanLibraryLists changed = ThreeScans();
+    changed.Scans[0].Description = "Changed by another writer";
+    changed.Scans.push_back(Scan(4, "3", "Added by another writer"));
+    folder.Write("SIEVES", FullEncode(changed));
+    ASSERT_TRUE(library.Load().Ok);
+    ASSERT_TRUE(library.SaveInPlace(ScreenOf(library, 2, "Buy = 5;")).Result == InPlaceResult::Saved);
+
+    const std::string written = folder.Read("SIEVES");
+    EXPECT_EQ(written, FullEncode(library.Lists()));
+    EXPECT_NE(written.find("Changed by another writer"), std::string::npos);
+    EXPECT_NE(written.find("Added by another writer"), std::string::npos);
+    EXPECT_NE(written.find("Buy = 5;"), std::string::npos);
+}
+
 // A change whose write fails is taken back, bytes included: the next successful write holds the records
 // as they were, not the bytes of the change that was never saved.
 struct FailedChange
