@@ -1,5 +1,7 @@
 #include "FormulaBox.h"
 
+#include "Highlight.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -43,6 +45,9 @@ private slots:
     void newTextStartsFromTheDefaultLook();
     void colouringIsOneUndoStepAndDrawingComesBack();
     void shownBoxIsLaidOutAgain();
+    void everyCharacterTakesItsLook_data();
+    void everyCharacterTakesItsLook();
+    void boxFontStrategyIsKept();
 };
 
 void FormulaBoxTest::coloursTheFormula_data()
@@ -131,6 +136,81 @@ void FormulaBoxTest::shownBoxIsLaidOutAgain()
     QVERIFY(box.document()->documentLayout()->documentSize().height() > 0);
     QVERIFY(box.document()->lastBlock().layout()->lineCount() > 0);
     QCOMPARE(LookAt(&box, 0).bold, true);
+}
+
+// Every character of the box, separators and characters between the coloured
+// words included, against the runs of the box's own text.
+void FormulaBoxTest::everyCharacterTakesItsLook_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("wrapped");
+    QTest::addColumn<bool>("applyAgain");
+
+    QTest::newRow("hidden box") << false << true << false;
+    QTest::newRow("shown box") << true << true << false;
+    QTest::newRow("shown unwrapped box") << true << false << false;
+    QTest::newRow("shown unwrapped box coloured again") << true << false << true;
+}
+
+void FormulaBoxTest::everyCharacterTakesItsLook()
+{
+    QFETCH(bool, shown);
+    QFETCH(bool, wrapped);
+    QFETCH(bool, applyAgain);
+
+    QTextEdit box;
+    box.setLineWrapMode(wrapped ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    box.resize(300, 120);
+    if (shown) {
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+    }
+    QString formula;
+    for (int i = 0; i < 40; ++i)
+        formula += QStringLiteral("AND Cross( RSIa( Close, %1 ), 70 ) OR Close > Ref( MA( High, 5 ), -1 )\r\n").arg(i);
+    formula += kExploration;
+    SetFormulaText(&box, formula);
+    if (applyAgain) {
+        QApplication::processEvents();
+        ApplyHighlight(&box);
+    }
+
+    const QString text = box.toPlainText();
+    QCOMPARE(box.document()->blockCount(), 42);
+    const std::vector<StyleRun> runs =
+        HighlightRuns(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                          static_cast<std::size_t>(text.size())));
+    QVERIFY(runs.size() > 200);
+    std::vector<StyleRun> expected(static_cast<std::size_t>(text.size()), StyleRun{});
+    for (const StyleRun& run : runs)
+        for (int i = run.start; i < run.start + run.length; ++i)
+            expected[static_cast<std::size_t>(i)] = run;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('\n'))
+            continue;
+        const StyleRun& want = expected[static_cast<std::size_t>(i)];
+        const Look look = LookAt(&box, i);
+        if (look.colour != QColor(want.colour.r, want.colour.g, want.colour.b) || look.bold != want.emphasis)
+            QFAIL(qPrintable(QStringLiteral("character %1 ('%2') looks wrong").arg(i).arg(text.at(i))));
+    }
+}
+
+// The colours change colour and weight only: how the box's font is drawn
+// (here without antialiasing) stays as the box has it.
+void FormulaBoxTest::boxFontStrategyIsKept()
+{
+    QTextEdit box;
+    QFont font = box.font();
+    font.setStyleStrategy(QFont::NoAntialias);
+    box.setFont(font);
+    SetFormulaText(&box, kExploration);
+    // Reserved word, plain, function and number.
+    for (int position : {0, 7, 9, 26}) {
+        QTextCursor cursor(box.document());
+        cursor.setPosition(position + 1);
+        QVERIFY(cursor.charFormat().font().styleStrategy() & QFont::NoAntialias);
+    }
+    QCOMPARE(LookAt(&box, 9).colour, QColor(0, 0, 255));
 }
 
 QTEST_MAIN(FormulaBoxTest)
