@@ -69,48 +69,6 @@ double LinearRecurrence(const double* b, std::size_t n, double a, double y0, dou
     return last;
 }
 
-// Wilder's smoothing of in[from..] seeded with the mean of the first p defined values; Null before the seed.
-// Inner Nulls keep the running value and give Null on their own bar.
-TICKSIEVE_VECTOR_CLONES void WilderFrom(const double* in, std::size_t n, std::size_t from, int p, double* out)
-{
-    FillNull(out, std::min(n, from + static_cast<std::size_t>(p) - 1));
-    if (from + static_cast<std::size_t>(p) > n) {
-        FillNull(out, n);
-        return;
-    }
-    double sum = 0;
-    int count = 0;
-    std::size_t i = from;
-    for (; i < n && count < p; ++i) {
-        if (!IsNull(in[i])) {
-            sum += in[i];
-            ++count;
-        }
-        out[i] = kNull;
-    }
-    if (count < p) {
-        return;
-    }
-    double w = sum / p;
-    out[i - 1] = w;
-    const double k = 1.0 / p;
-    if (!HasNullAfter(in, n, i)) {
-        for (std::size_t j = i; j < n; ++j) {
-            out[j] = k * in[j];
-        }
-        LinearRecurrence(out + i, n - i, 1 - k, w, out + i);
-        return;
-    }
-    for (; i < n; ++i) {
-        if (IsNull(in[i])) {
-            out[i] = kNull;
-            continue;
-        }
-        w += (in[i] - w) * k;
-        out[i] = w;
-    }
-}
-
 // EMA with factor alpha, seeded at the p-th defined value with the simple average of the first p values.
 TICKSIEVE_VECTOR_CLONES void EmaFrom(const double* in, std::size_t n, std::size_t from, int p, double alpha, double* out)
 {
@@ -146,6 +104,14 @@ TICKSIEVE_VECTOR_CLONES void EmaFrom(const double* in, std::size_t n, std::size_
         e += alpha * (x - e);
         out[i] = e;
     }
+}
+
+// Wilder's smoothing of in[from..] seeded with the mean of the first p defined values; Null before the seed.
+// Inner Nulls keep the running value and give Null on their own bar. It is the seeded average above with
+// the factor 1/p.
+void WilderFrom(const double* in, std::size_t n, std::size_t from, int p, double* out)
+{
+    EmaFrom(in, n, from, p, 1.0 / p, out);
 }
 
 // Exponential average seeded with the first defined value (no warm-up Nulls), as the guide's DEMA/TEMA loops.
