@@ -6,6 +6,8 @@
 #include "engine/Ast.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -360,9 +362,14 @@ std::string FormatValue(double value, int decimals)
     if (!(value == value)) {
         return {};
     }
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", std::clamp(decimals, 0, 9), value);
-    return text;
+    // to_chars, unlike printf, never writes the decimal comma of a locale the host's toolkit switched on.
+    std::array<char, 400> text{};
+    std::to_chars_result written = std::to_chars(text.data(), text.data() + text.size(), value,
+                                                 std::chars_format::fixed, std::clamp(decimals, 0, 9));
+    if (written.ec != std::errc()) {
+        written = std::to_chars(text.data(), text.data() + text.size(), value);
+    }
+    return std::string(text.data(), written.ptr);
 }
 
 namespace {

@@ -207,3 +207,16 @@ TEST(AnalysisRunner, ProgressReachesTheTotal)
 }
 
 } // namespace
+
+// Result values as the table and the CSV show them: fixed decimals with a point, nothing for Null.
+TEST(FormatValue, WritesFixedDecimalsWithAPoint)
+{
+    using ticksieve::engine::FormatValue;
+    EXPECT_EQ(FormatValue(148.914, 2), "148.91");
+    EXPECT_EQ(FormatValue(-0.5, 0), "-0"); // halves round to even, as printf does
+    EXPECT_EQ(FormatValue(2.5, 0), "2");
+    EXPECT_EQ(FormatValue(1181789, 2), "1181789.00");
+    EXPECT_EQ(FormatValue(0.1, 12), "0.100000000"); // at most nine decimals
+    EXPECT_EQ(FormatValue(1e300, 9).size(), 301u + 10u);
+    EXPECT_EQ(FormatValue(std::nan(""), 2), "");
+}
