@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
@@ -16,8 +17,15 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
+
+// The help pages are linked in from a static library, so their resource is registered by hand.
+static void RegisterHostHelp()
+{
+    Q_INIT_RESOURCE(HostHelp);
+}
 
 namespace ticksieve::standin {
 namespace {
@@ -110,6 +118,9 @@ HostWindow::HostWindow(CProgramSettings& settings, std::unique_ptr<QuotesBackend
     toolsMenu_ = menuBar()->addMenu(QStringLiteral("&Tools"));
     connect(toolsMenu_, &QMenu::aboutToShow, this, &HostWindow::RebuildToolsMenu);
     RebuildToolsMenu();
+    auto* helpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* engineHelp = helpMenu->addAction(QStringLiteral("&Formula Engine..."), this, &HostWindow::ShowEngineHelp);
+    engineHelp->setObjectName(QStringLiteral("mEngineHelp"));
 
     summary_ = new QLabel(this);
     summary_->setAlignment(Qt::AlignBottom | Qt::AlignLeft);
@@ -119,6 +130,24 @@ HostWindow::HostWindow(CProgramSettings& settings, std::unique_ptr<QuotesBackend
     connect(&analysis_, &HostAnalysis::RunRequested, this, &HostWindow::Run);
     setWindowTitle(HostWindowTitle({}));
     resize(1180, 760);
+}
+
+// How the host evaluates formulas: Null rules, warm-up, the choices where formulas leave room.
+void HostWindow::ShowEngineHelp()
+{
+    if (engineHelp_ == nullptr) {
+        RegisterHostHelp();
+        engineHelp_ = new QTextBrowser(this);
+        engineHelp_->setWindowFlag(Qt::Window);
+        engineHelp_->setObjectName(QStringLiteral("EngineHelp"));
+        engineHelp_->setWindowTitle(QStringLiteral("Formula Engine"));
+        QFile page(QStringLiteral(":/help/engine.md"));
+        if (page.open(QIODevice::ReadOnly))
+            engineHelp_->setMarkdown(QString::fromUtf8(page.readAll()));
+        engineHelp_->resize(720, 640);
+    }
+    engineHelp_->show();
+    engineHelp_->raise();
 }
 
 QString HostWindow::DatabaseFolder() const

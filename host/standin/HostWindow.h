@@ -12,6 +12,7 @@
 #include <memory>
 
 class QLabel;
+class QTextBrowser;
 class QMenu;
 class QPlainTextEdit;
 
@@ -54,6 +55,7 @@ public:
 private:
     void OpenDatabaseClicked();
     void RebuildToolsMenu();
+    void ShowEngineHelp();
     void StartTool(int index);
     void Run(bool scan);
 
@@ -64,6 +66,7 @@ private:
     mutable QMutex shared_;
     QString databaseFolder_;
     QLabel* summary_ = nullptr;
+    QTextBrowser* engineHelp_ = nullptr;
     QMenu* toolsMenu_ = nullptr;
     AnalysisWindow* analysisWindow_ = nullptr;
     bool running_ = false;

@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTextBrowser>
 #include <QTest>
 
 using namespace ticksieve;
@@ -59,6 +60,23 @@ private slots:
         QCOMPARE(tools->actions().front()->text(), QString("Touch"));
         tools->actions().front()->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 5000);
+    }
+
+    void helpShowsTheEnginesRules()
+    {
+        TemporaryStore store;
+        RecordingSink sink;
+        CProgramSettings settings(store.Store(), sink);
+        HostAnalysis analysis;
+        HostWindow window(settings, CreateQuotesBackend(), analysis);
+        auto* help = window.findChild<QAction*>("mEngineHelp");
+        QVERIFY(help != nullptr);
+        help->trigger();
+        auto* page = window.findChild<QTextBrowser*>("EngineHelp");
+        QVERIFY(page != nullptr && page->isVisible());
+        // The page is the engine's own description, with its rules for Null and BarsSince.
+        QVERIFY(page->toPlainText().contains("BarsSince"));
+        QVERIFY(page->toPlainText().contains("Null"));
     }
 
     void openingADatabaseRetitlesAndRemembersIt()
