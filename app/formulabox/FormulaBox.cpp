@@ -28,24 +28,32 @@ QTextCharFormat Format(Rgb colour, bool emphasis, QFont::StyleStrategy boxStrate
     return format;
 }
 
-// Keeps the box's text area from drawing until the scope ends, then restores
-// what it was. Only the viewport: suspending the whole box would also repaint
-// its frame and both scroll bars afterwards, which the colours do not touch
-// (the scroll bars repaint themselves when their range changes).
+// Keeps the box's text area from drawing until the scope ends, then draws it.
+// Only the viewport: suspending the whole box would also repaint its frame and
+// both scroll bars afterwards, which the colours do not touch (the scroll bars
+// repaint themselves when their range changes). When drawing is off already
+// (a caller holds the box or the window), the caller's pause is left alone:
+// switching the viewport off as well would mark it as off on its own, and the
+// caller's resume would then skip it, leaving the text area undrawn for good.
 class DrawingSuspended
 {
 public:
-    explicit DrawingSuspended(QTextEdit* box) : widget_(box->viewport()), wasEnabled_(widget_->updatesEnabled())
+    explicit DrawingSuspended(QTextEdit* box) : widget_(box->viewport()), resume_(widget_->updatesEnabled())
     {
-        widget_->setUpdatesEnabled(false);
+        if (resume_)
+            widget_->setUpdatesEnabled(false);
     }
-    ~DrawingSuspended() { widget_->setUpdatesEnabled(wasEnabled_); }
+    ~DrawingSuspended()
+    {
+        if (resume_)
+            widget_->setUpdatesEnabled(true);
+    }
     DrawingSuspended(const DrawingSuspended&) = delete;
     DrawingSuspended& operator=(const DrawingSuspended&) = delete;
 
 private:
     QWidget* widget_;
-    bool wasEnabled_;
+    bool resume_;
 };
 
 // Keeps the document from laying itself out until the scope ends: a page size

@@ -5,13 +5,18 @@
 namespace ticksieve {
 
 // Suspends drawing of a widget and its children for one rewrite, so the user
-// sees the result as one step. Pauses nest: only the outermost one resumes.
+// sees the result as one step, drawn as soon as the outermost pause ends.
+// Pauses nest: a pause of a widget whose drawing is off already (itself or
+// through a parent) leaves it alone. Switching it off once more would mark it
+// as switched off on its own, and then resuming the parent would leave it
+// switched off for good.
 class DrawingPause
 {
 public:
     explicit DrawingPause(QWidget* widget) : widget_(widget), resume_(widget->updatesEnabled())
     {
-        widget_->setUpdatesEnabled(false);
+        if (resume_)
+            widget_->setUpdatesEnabled(false);
     }
     ~DrawingPause()
     {

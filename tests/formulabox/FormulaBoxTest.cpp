@@ -45,6 +45,7 @@ private slots:
     void newTextStartsFromTheDefaultLook();
     void colouringIsOneUndoStepAndDrawingComesBack();
     void shownBoxIsLaidOutAgain();
+    void drawingComesBackAfterACallersPause();
     void everyCharacterTakesItsLook_data();
     void everyCharacterTakesItsLook();
     void boxFontStrategyIsKept();
@@ -136,6 +137,27 @@ void FormulaBoxTest::shownBoxIsLaidOutAgain()
     QVERIFY(box.document()->documentLayout()->documentSize().height() > 0);
     QVERIFY(box.document()->lastBlock().layout()->lineCount() > 0);
     QCOMPARE(LookAt(&box, 0).bold, true);
+}
+
+// A caller that holds the whole box (or the window) from drawing while the
+// text is replaced: once the caller resumes, the text area draws again, every
+// time, also when the box's own pause ran inside the caller's.
+void FormulaBoxTest::drawingComesBackAfterACallersPause()
+{
+    QWidget window;
+    auto* box = new QTextEdit(&window);
+    window.resize(400, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (QWidget* held : {static_cast<QWidget*>(box), &window}) {
+        for (int edit = 0; edit < 2; ++edit) {
+            held->setUpdatesEnabled(false);
+            SetFormulaText(box, kExploration);
+            ApplyHighlight(box);
+            held->setUpdatesEnabled(true);
+            QVERIFY2(box->viewport()->updatesEnabled(), qPrintable(held == box ? "box held" : "window held"));
+        }
+    }
 }
 
 // Every character of the box, separators and characters between the coloured
