@@ -1,0 +1,71 @@
+# The formula box shows the formula the program holds after each kind of edit: a comparison
+# chosen, a typed value, a bar count, a comparison changed, AND with a second condition, Clear
+# All, a saved scan opened; and a window dragged over it leaves no hole behind.
+screen_start
+
+# expect_formula <label> <text the formula must contain, or "" for an empty box>
+expect_formula() {
+    local formula
+    formula=$(probe Text txtForumlae)
+    if [[ -z $2 ]]; then
+        [[ -z $formula ]] || fail "$1: the formula box still holds \"${formula%%$'\n'*}\""
+    else
+        [[ $formula == *"$2"* ]] || fail "$1: the formula box holds \"${formula%%$'\n'*}\", expected \"$2\""
+    fi
+    expect_fresh txtForumlae:viewport "$1"
+}
+
+choose cboIA1 "RSI"
+choose cboCO "has been greater than"
+expect_formula comparison "RSIa( Close, 14 ) > 0"
+
+click txtVal1
+type_text 70
+key Tab
+expect_formula value "RSIa( Close, 14 ) > 70"
+
+click txtTP1
+key End BackSpace
+type_text 5
+key Tab
+expect_formula bars "> 70"
+
+choose cboCO "has been less than"
+expect_formula other-comparison "< 70"
+
+click btnAnd
+choose cboIA1 "MACD"
+choose cboCO "has been greater than"
+click txtVal1
+key End BackSpace BackSpace
+type_text 30
+key Tab
+expect_formula and "AND MACD( 12, 26 ) > 30"
+
+# Saved under a name through the save window, then a new screen, then opened again.
+key ctrl+s
+wait_for 5000 test -n "$(box Text1)" || fail "the save window did not open"
+click_item TreeView1 Explorations
+click Text1
+type_text "Screen test"
+key Return
+wait_for 5000 test -z "$(box frmOpenSave)" || { fail "the save window did not close"; key Escape; }
+
+click btnClearAll
+expect_formula clear-all ""
+
+key ctrl+o
+wait_for 5000 test -n "$(box TreeView1)" || fail "the open window did not open"
+click_item TreeView1 Explorations
+xdotool key Right
+click_item TreeView1 "Screen test"
+shot open-window >/dev/null
+click btnOK
+wait_for 5000 test -z "$(box frmOpenSave)" || { fail "the open window did not close"; key Escape; }
+expect_formula opened "AND MACD( 12, 26 ) > 30"
+
+# A window of another program slides across the box and goes: the box draws itself again.
+read -r bx by bw bh <<<"$(box txtForumlae)"
+"$SCREEN_TOOL" cover "$bx" "$by" $((bw / 2)) "$bh" 10
+settle
+expect_fresh txtForumlae:viewport uncovered
