@@ -45,8 +45,15 @@ struct Evaluator::Pool
         if (buffer->size() < Size) {
             buffer->resize(Size); // buffers only grow, so a run touches fresh memory once per worker
         }
-        return std::shared_ptr<std::vector<double>>(buffer.release(), [this](std::vector<double>* b) {
-            Free.emplace_back(b);
+        // The deleter runs inside shared_ptr's destructor and must not throw: a buffer that cannot be kept
+        // when memory has run out is freed instead (also when the shared_ptr's own control block could not be
+        // allocated, which hands the buffer to the deleter before throwing).
+        return std::shared_ptr<std::vector<double>>(buffer.release(), [this](std::vector<double>* b) noexcept {
+            try {
+                Free.emplace_back(b);
+            } catch (...) {
+                delete b;
+            }
         });
     }
 };
@@ -149,9 +156,25 @@ Value Evaluator::Evaluate(const Node& node)
     case NodeKind::Variable: return variables_[static_cast<std::size_t>(node.Index)];
     case NodeKind::Unary: return Unary(node, Evaluate(*node.Args[0]));
     case NodeKind::Binary: {
-        Value a = Evaluate(*node.Args[0]);
-        Value b = Evaluate(*node.Args[1]);
-        return Binary(node, a, b);
+        if (node.Args[0]->Kind != NodeKind::Binary) {
+            Value a = Evaluate(*node.Args[0]);
+            Value b = Evaluate(*node.Args[1]);
+            return Binary(node, a, b);
+        }
+        // A chain of operators (a AND b AND c ...) hangs down its left side: it is walked in a loop, so that
+        // only right operands and brackets nest calls.
+        std::vector<const Node*> chain;
+        const Node* bottom = &node;
+        while (bottom->Kind == NodeKind::Binary) {
+            chain.push_back(bottom);
+            bottom = bottom->Args[0].get();
+        }
+        Value a = Evaluate(*bottom);
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            Value b = Evaluate(*(*it)->Args[1]);
+            a = Binary(**it, a, b);
+        }
+        return a;
     }
     case NodeKind::Call: return EvaluateCall(node);
     }

@@ -56,6 +56,7 @@ constexpr FunctionInfo kFunctions[] = {
 constexpr int kMaxDepth = 400;
 // Each bracket level passes three guarded parser levels.
 constexpr int kMaxNesting = 3 * kMaxDepth;
+constexpr std::size_t kMaxKeyText = 4096;
 
 enum class Tok
 {
@@ -408,15 +409,7 @@ private:
 
     static bool IsWordOperator(const std::string& s) { return s == "and" || s == "or" || s == "not"; }
 
-    int SlotFor(const std::string& name)
-    {
-        const int slot = program_->Slot(name);
-        if (slot >= 0) {
-            return slot;
-        }
-        program_->VariableNames.push_back(name);
-        return static_cast<int>(program_->VariableNames.size()) - 1;
-    }
+    int SlotFor(const std::string& name) { return program_->AddVariable(name); }
 
     // Token access that honours one pushed-back name.
     Token& Current() { return pushedBack_ ? *pushedBack_ : current_; }
@@ -444,12 +437,15 @@ private:
     {
         auto n = MakeNode(NodeKind::Binary, at);
         n->Op = op;
-        n->Depth = std::max(l->Depth, r->Depth) + 1;
+        // The evaluator walks a chain of operators down its left side in a loop (a AND b AND c ...), so a
+        // chain is one level; only right operands and brackets nest.
+        n->Depth = std::max(l->Kind == NodeKind::Binary ? l->Depth - 1 : l->Depth, r->Depth) + 1;
         CheckDepth(*n);
         n->Pure = l->Pure && r->Pure;
         if (n->Pure) {
             n->Text.append("(").append(std::to_string(static_cast<int>(op))).append(":").append(l->Text);
             n->Text.append(",").append(r->Text).append(")");
+            LimitKey(*n);
         }
         n->Args.push_back(std::move(l));
         n->Args.push_back(std::move(r));
@@ -465,9 +461,20 @@ private:
         n->Pure = operand->Pure;
         if (n->Pure) {
             n->Text.append("(").append(std::to_string(static_cast<int>(op))).append(":").append(operand->Text).append(")");
+            LimitKey(*n);
         }
         n->Args.push_back(std::move(operand));
         return n;
+    }
+
+    // The text of a pure expression is the key under which the evaluator shares its result; a longer one
+    // than kMaxKeyText is not shared (its parents would copy it again at every level: quadratic in a chain).
+    static void LimitKey(Node& n)
+    {
+        if (n.Text.size() > kMaxKeyText) {
+            n.Text.clear();
+            n.Pure = false;
+        }
     }
 
     void CheckDepth(const Node& n)
@@ -758,6 +765,7 @@ private:
         }
         n->Pure = pure;
         n->Text = pure ? key + ")" : std::string();
+        LimitKey(*n);
         return n;
     }
 
@@ -774,8 +782,34 @@ private:
 
 int Program::Slot(const std::string& lowerName) const
 {
-    auto it = std::find(VariableNames.begin(), VariableNames.end(), lowerName);
-    return it == VariableNames.end() ? -1 : static_cast<int>(it - VariableNames.begin());
+    auto it = SlotOfName.find(lowerName);
+    return it == SlotOfName.end() ? -1 : it->second;
+}
+
+int Program::AddVariable(const std::string& lowerName)
+{
+    auto [it, added] = SlotOfName.try_emplace(lowerName, static_cast<int>(VariableNames.size()));
+    if (added) {
+        VariableNames.push_back(lowerName);
+    }
+    return it->second;
+}
+
+Node::~Node()
+{
+    // Children are freed from a list, not by recursion: a long chain of operators is as deep as it is long.
+    if (Args.empty()) {
+        return;
+    }
+    std::vector<std::unique_ptr<Node>> pending = std::move(Args);
+    while (!pending.empty()) {
+        std::unique_ptr<Node> n = std::move(pending.back());
+        pending.pop_back();
+        for (auto& a : n->Args) {
+            pending.push_back(std::move(a));
+        }
+        n->Args.clear();
+    }
 }
 
 const FunctionInfo* FindFunction(std::string_view lowerName)

@@ -122,13 +122,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FormulaErrors, HostileNestingIsRefusedNotOverflowed)
 {
     const std::string deepBrackets = "x = " + std::string(100000, '(') + "1" + std::string(100000, ')') + ";";
-    std::string longChain = "x = 1";
+    std::string powerChain = "x = 1"; // right-associative: every "^" nests
     for (int i = 0; i < 100000; ++i) {
-        longChain += " + 1";
+        powerChain += " ^ 1";
     }
-    longChain += ";";
-    for (const std::string& text : {deepBrackets, longChain, "x = " + std::string(50000, '-') + "1;",
-                                    "x = " + std::string(50000, '!') + "1;"}) {
+    powerChain += ";";
+    for (const std::string& text :
+         {deepBrackets, powerChain, "x = " + std::string(50000, '-') + "1;", "x = " + std::string(50000, '!') + "1;"}) {
         const ParseResult r = ParseFormula(text);
         ASSERT_EQ(r.Errors.size(), 1u);
         EXPECT_NE(r.Errors[0].Message.find("nested too deeply"), std::string::npos) << r.Errors[0].Text();
@@ -136,6 +136,34 @@ TEST(FormulaErrors, HostileNestingIsRefusedNotOverflowed)
     // Brackets as deep as a screen ever uses are fine.
     const ParseResult ok = ParseFormula("x = " + std::string(100, '(') + "1" + std::string(100, ')') + ";");
     EXPECT_TRUE(ok.Errors.empty());
+}
+
+// A chain of operators is not nesting: a screen of 2,000 conditions (once refused as "nested too deeply" from
+// about 398 on) runs, and a chain as long as a hostile text can make is parsed, evaluated and freed without
+// deep recursion.
+TEST(LongChains, RunAndGiveTheValueOfEveryLink)
+{
+    const QuoteSeries q = FromCloses({5, 50, 500, 1500, 2500});
+    std::string conditions = "C > 0";
+    for (int k = 1; k < 2000; ++k) {
+        conditions += (k % 2 ? " AND C > " : " AND C >= ") + std::to_string(k);
+    }
+    EXPECT_EQ(Evaluate(q, conditions), (std::vector<double>{0, 0, 0, 0, 1}));
+    // With OR and brackets that nest only a few levels.
+    EXPECT_EQ(Evaluate(q, "(" + conditions + ") OR (C < 10 AND (C > 1 OR C < 0))"),
+              (std::vector<double>{1, 0, 0, 0, 1}));
+
+    std::string sum = "C";
+    for (int i = 0; i < 200000; ++i) {
+        sum += i % 2 ? " + 1" : " - 2";
+    }
+    EXPECT_EQ(Evaluate(q, sum), (std::vector<double>{-99995, -99950, -99500, -98500, -97500}));
+
+    // Nesting inside a link still counts: 500 levels of brackets below one AND are refused.
+    const std::string nested = "x = C > 0 AND " + std::string(500, '(') + "1" + std::string(500, ')') + ";";
+    const ParseResult deep = ParseFormula(nested);
+    ASSERT_EQ(deep.Errors.size(), 1u);
+    EXPECT_NE(deep.Errors[0].Message.find("nested too deeply"), std::string::npos);
 }
 
 TEST(FormulaErrors, LaterStatementsAreStillChecked)

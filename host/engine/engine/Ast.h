@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace ticksieve::engine {
@@ -62,6 +63,11 @@ struct Node
     int Line = 0;
     int Column = 0;
     std::vector<std::unique_ptr<Node>> Args;
+
+    Node() = default;
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+    ~Node();
 };
 
 struct Statement
@@ -76,7 +82,11 @@ struct Program
 {
     std::vector<Statement> Statements;
     std::vector<std::string> VariableNames; // by slot, lower case
+    std::unordered_map<std::string, int> SlotOfName;
+    // The slot of a variable, or -1.
     int Slot(const std::string& lowerName) const;
+    // The slot of a variable, given a new one when it has none yet.
+    int AddVariable(const std::string& lowerName);
 };
 
 } // namespace ticksieve::engine
