@@ -12,12 +12,18 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <span>
+#include <stdexcept>
 #include <thread>
 
 namespace ticksieve::engine {
 
 namespace {
+
+constexpr const char* kOutOfMemory =
+    "There is not enough memory to evaluate this formula over the database (the analysis was stopped).";
 
 struct WorkerOutput
 {
@@ -76,6 +82,21 @@ AnalysisRunner::AnalysisRunner(std::shared_ptr<const DatabaseSnapshot> data) : d
 
 AnalysisResult AnalysisRunner::Run(std::string_view formulaText, const AnalysisRequest& request,
                                    const AnalysisProgress& progress, const std::atomic<bool>* cancel) const
+{
+    // Running out of memory fails this run only: whatever it had allocated is released on the way out.
+    try {
+        return RunOrThrow(formulaText, request, progress, cancel);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    AnalysisResult failed;
+    failed.Mode = request.Mode;
+    failed.Errors.push_back({0, 0, kOutOfMemory});
+    return failed;
+}
+
+AnalysisResult AnalysisRunner::RunOrThrow(std::string_view formulaText, const AnalysisRequest& request,
+                                          const AnalysisProgress& progress, const std::atomic<bool>* cancel) const
 {
     AnalysisResult result;
     result.Mode = request.Mode;
@@ -152,7 +173,7 @@ AnalysisResult AnalysisRunner::Run(std::string_view formulaText, const AnalysisR
     std::optional<FormulaError> firstError;
     std::mutex progressMutex;
 
-    const auto work = [&](unsigned worker) {
+    const auto evaluate = [&](unsigned worker) {
         Evaluator evaluator(program, data);
         std::vector<std::uint32_t> passing;
         std::vector<const double*> sources;
@@ -280,6 +301,26 @@ AnalysisResult AnalysisRunner::Run(std::string_view formulaText, const AnalysisR
                 std::lock_guard lock(progressMutex);
                 progress(finished, symbols.size());
             }
+        }
+    };
+    // A worker that runs out of memory stops them all with that error; no exception may leave a thread.
+    const auto work = [&](unsigned worker) {
+        std::optional<FormulaError> failure;
+        try {
+            evaluate(worker);
+        } catch (const std::bad_alloc&) {
+            failure = FormulaError{0, 0, kOutOfMemory};
+        } catch (const std::length_error&) {
+            failure = FormulaError{0, 0, kOutOfMemory};
+        } catch (const std::exception& e) {
+            failure = FormulaError{0, 0, e.what()};
+        }
+        if (failure) {
+            std::lock_guard lock(errorMutex);
+            if (!firstError) {
+                firstError = std::move(failure);
+            }
+            stop = true;
         }
     };
     if (threads == 1) {

@@ -2,6 +2,10 @@
 #include "EngineTestSupport.h"
 #include "engine/AnalysisRunner.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace ticksieve::engine;
 using namespace ticksieve::engine::testing;
 
@@ -177,6 +181,52 @@ TEST(AnalysisRunner, ThreadsGiveTheSameRowsAsOneThread)
     ASSERT_GT(a.Rows.size(), 100u);
     EXPECT_EQ(ResultCsv(a), ResultCsv(b));
     EXPECT_EQ(a.SymbolsDone, 40u);
+}
+
+// 100,000 array variables of 3,000 bars need 2.4 GB. Under a 1.5 GB address-space limit the run fails with a
+// clear error (it once aborted from inside a buffer's release), and the same runner then works again. The run
+// happens in a child process, which alone gets the limit; an address sanitizer's shadow memory does not fit it.
+TEST(AnalysisRunner, OutOfMemoryFailsTheRunNotTheProcess)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+#endif
+    std::vector<double> closes(3000);
+    for (std::size_t i = 0; i < closes.size(); ++i) {
+        closes[i] = 10 + static_cast<double>(i % 7);
+    }
+    AnalysisRunner runner(
+        std::make_shared<DatabaseSnapshot>(SnapshotOf({{SymbolInfo{"A", "", 0, 0, 0, 0}, FromCloses(closes)}})));
+    std::string formula;
+    for (int i = 0; i < 100000; ++i) {
+        formula += "v" + std::to_string(i) + " = C + " + std::to_string(i) + ";\n";
+    }
+    formula += "Filter = C > 15;";
+    AnalysisRequest request;
+    request.Threads = 1;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{1536ull << 20, 1536ull << 20};
+        int code = setrlimit(RLIMIT_AS, &limit) == 0 ? 0 : 10;
+        const AnalysisResult failed = runner.Run(formula, request);
+        if (failed.Errors.size() != 1 || failed.Errors[0].Message.find("not enough memory") == std::string::npos) {
+            code |= 1;
+        }
+        const AnalysisResult again = runner.Run("Filter = C > 15;", request);
+        if (!again.Ok() || again.Rows.size() != 3000 / 7) {
+            code |= 2;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the run ended the process (signal " << WTERMSIG(status) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no clear error, 2: the next run failed, 10: no limit";
 }
 
 TEST(AnalysisRunner, CancelStopsEarlyAndSaysSo)

@@ -77,6 +77,9 @@ public:
                        const AnalysisProgress& progress = {}, const std::atomic<bool>* cancel = nullptr) const;
 
 private:
+    AnalysisResult RunOrThrow(std::string_view formulaText, const AnalysisRequest& request,
+                              const AnalysisProgress& progress, const std::atomic<bool>* cancel) const;
+
     std::shared_ptr<const DatabaseSnapshot> data_;
 };
 
