@@ -132,7 +132,13 @@ bool MakeDate(std::string_view field, DateOrder order, Date& out)
     } else {
         m = p[0], d = p[1], y = p[2];
     }
-    const Date date = FullYear(y) * 10000 + m * 100 + d;
+    // Each part is checked on its own before they are put together: a long year or month would otherwise
+    // overflow and wrap into another, valid-looking date.
+    y = FullYear(y);
+    if (y < 0 || y > 9999 || m < 0 || m > 99 || d < 0 || d > 99) {
+        return false;
+    }
+    const Date date = y * 10000 + m * 100 + d;
     if (!IsValidDate(date)) {
         return false;
     }

@@ -274,7 +274,13 @@ std::vector<std::string> QuotesDatabase::CategoryNames(CategoryKind kind)
     Statement s(db_, "SELECT number, name FROM categories WHERE kind = ? ORDER BY number");
     s.Bind(1, static_cast<int>(kind));
     while (s.Step()) {
-        const auto number = static_cast<std::size_t>(s.Int(0));
+        // Numbers are kept within 0..65535 on write; anything else is damage, not a reason to allocate.
+        const auto raw = s.Int(0);
+        if (raw < 0 || raw > kMaxCategoryNumber) {
+            throw DatabaseError("Quotes database: the category names are damaged (number " + std::to_string(raw) +
+                                " is out of range).");
+        }
+        const auto number = static_cast<std::size_t>(raw);
         if (number >= names.size()) {
             names.resize(number + 1);
         }

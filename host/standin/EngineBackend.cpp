@@ -86,6 +86,8 @@ public:
             if (createDemo && !engine::QuotesDatabase::Exists(folder))
                 engine::CreateDemoDatabase(folder);
             auto db = engine::QuotesDatabase::Open(folder);
+            // Reading it whole once finds damage now, with the open's message, not later in a summary.
+            db->Snapshot();
             db_ = std::move(db);
             return {};
         } catch (const std::exception& e) {
@@ -97,26 +99,41 @@ public:
     {
         if (!db_)
             return QStringLiteral("No database.");
-        const auto snapshot = db_->Snapshot();
-        QString text = QStringLiteral("%1 symbols").arg(snapshot->Symbols.size());
-        const std::string label = db_->Label();
-        if (!label.empty())
-            text += QStringLiteral(" - ") + QString::fromStdString(label);
-        return text;
+        try {
+            const auto snapshot = db_->Snapshot();
+            QString text = QStringLiteral("%1 symbols").arg(snapshot->Symbols.size());
+            const std::string label = db_->Label();
+            if (!label.empty())
+                text += QStringLiteral(" - ") + QString::fromStdString(label);
+            return text;
+        } catch (const std::exception& e) {
+            return QString::fromStdString(e.what());
+        }
     }
 
     std::optional<std::vector<std::string>> CategoryNames(int category) override
     {
         if (!db_ || category < 0 || category > 4)
             return std::nullopt;
-        return db_->CategoryNames(static_cast<engine::CategoryKind>(category));
+        try {
+            return db_->CategoryNames(static_cast<engine::CategoryKind>(category));
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
     }
 
     QWidget* RunAnalysis(QWidget* parent, const AnalysisSettings& settings) override
     {
         if (!db_)
             return nullptr;
-        const auto snapshot = db_->Snapshot();
+        std::shared_ptr<const engine::DatabaseSnapshot> snapshot;
+        try {
+            snapshot = db_->Snapshot();
+        } catch (const std::exception& e) {
+            auto* label = new QLabel(QString::fromStdString(e.what()));
+            label->setObjectName(QStringLiteral("analysisErrors"));
+            return label;
+        }
         engine::AnalysisRequest request;
         request.Mode = settings.Scan ? engine::AnalysisMode::Scan : engine::AnalysisMode::Explore;
         request.ApplyTo = settings.ApplyTo;

@@ -154,6 +154,34 @@ TEST(QuotesDatabase, DamagedQuoteArraysAreReportedNotRead)
     EXPECT_THROW(db->Snapshot(), DatabaseError);
 }
 
+// Numbers are kept within 0..65535 on write; a damaged file with others is refused, never sized by them
+// (-1 wrote out of bounds, 1e10 ran out of memory, 5e7 took more than a gigabyte).
+TEST(QuotesDatabase, DamagedCategoryNumbersAreReportedNotAllocated)
+{
+    for (const char* number : {"-1", "10000000000", "50000000", "65536"}) {
+        SCOPED_TRACE(number);
+        TempFolder dir;
+        {
+            auto db = QuotesDatabase::Open(dir.Path());
+            db->SetCategoryName(CategoryKind::Sector, 3, "Energy");
+        }
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open((dir.Path() / QuotesDatabase::FileName).string().c_str(), &raw), SQLITE_OK);
+        const std::string sql = std::string("UPDATE categories SET number = ") + number;
+        ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+        auto db = QuotesDatabase::Open(dir.Path());
+        EXPECT_THROW(db->CategoryNames(CategoryKind::Sector), DatabaseError);
+        try {
+            db->Snapshot();
+            ADD_FAILURE() << "the damaged database was read";
+        } catch (const DatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find("damaged"), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(db->CategoryNames(CategoryKind::Market).empty()); // the other kinds still read
+    }
+}
+
 TEST(DemoDatabase, IsDeterministicAndLabelled)
 {
     TempFolder a, b;
@@ -251,6 +279,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "X,20210104,1,2,0.5,1.5,100,0\nX,20211304,1,2,0.5,1.5,100,0\nX,20210105,1,2,abc,1.5,100,0\n"
                    "X,20210106\n,20210107,1,2,0.5,1.5,100,0\nX,20210108,-1,2,0.5,1.5,100,0\n\nX,20210111,1,2,1,2,3,0\n",
                    {}, {"X"}, {20210104}, {1.5}, {2, 3, 4, 5, 6}},
+        // A part of up to nine digits once overflowed and wrapped into a valid date (2021-04-21).
+        ImportCase{"OverlongDatePartsRejected",
+                   "X,22/04/2021,1\nX,21/04/268437477,2\nX,21/214748365/2021,3\nX,2147483/04/2021,4\n",
+                   Order({IC::Ticker, IC::BarDate, IC::Close}, DateOrder::DMY), {"X"}, {20210422}, {1}, {2, 3, 4}},
         ImportCase{"DuplicateDateKeepsLaterLine", "X,20210104,1,1,1,1,1,0\nX,20210104,2,2,2,2,2,0\n", {}, {"X"},
                    {20210104}, {2}, {1}},
         ImportCase{"TimeOfDayIgnored", "X,2021-01-04 16:00:00,1,1,1,4,1,0\n", {}, {"X"}, {20210104}, {4}, {}},
