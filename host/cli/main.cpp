@@ -3,6 +3,7 @@
 #include "engine/AnalysisRunner.h"
 #include "engine/AsciiImport.h"
 #include "engine/DemoDatabase.h"
+#include "engine/WatchLists.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,8 @@ const char* const kUsage = R"(Usage:
   broker-standin-cli --database DIR --scan FORMULA.afl [options]      print the Buy/Sell signals as CSV
   broker-standin-cli --database DIR --import FILE|FOLDER [import options]
   broker-standin-cli --database DIR --import-symbols FILE             names, markets, groups, sectors, industries
+  broker-standin-cli --database DIR --import-watchlist NAME FILE      add the tickers of FILE (one a line) to the
+                                                                      watchlist NAME, creating it when there is none
   broker-standin-cli --create-demo DIR                                create the synthetic demo database
   broker-standin-cli --database DIR --list-symbols
 
@@ -36,6 +39,8 @@ Import options:
                        (Skip for a column to ignore)
   --date-order auto|ymd|dmy|mdy
   --separator ,|;|tab
+  --no-adjust          keep the prices as they are in files with an adjusted close (by default open, high, low
+                       and close are multiplied by adjusted close / close and the volume divided by it)
 )";
 
 int Fail(const std::string& message, int code = 2)
@@ -90,8 +95,17 @@ int main(int argc, char** argv)
             std::cout << kUsage;
             return 0;
         }
-        if (key == "--list-symbols") {
+        if (key == "--list-symbols" || key == "--no-adjust") {
             options[key] = "1";
+            continue;
+        }
+        if (key == "--import-watchlist") {
+            if (i + 2 >= argc) {
+                std::cerr << kUsage;
+                return Fail("--import-watchlist needs a NAME and a FILE");
+            }
+            options[key] = argv[++i];
+            options["--watchlist-file"] = argv[++i];
             continue;
         }
         if (key.rfind("--", 0) != 0 || i + 1 >= argc) {
@@ -141,6 +155,7 @@ int main(int argc, char** argv)
                 const std::string s = options["--separator"];
                 io.Separator = s == "tab" ? '\t' : s.empty() ? '\0' : s[0];
             }
+            io.Adjust = !has("--no-adjust");
             const ImportReport report = ImportAscii(*db, options["--import"], io);
             std::cerr << FormatImportReport(report);
             return report.Ok() ? 0 : 1;
@@ -154,6 +169,12 @@ int main(int argc, char** argv)
                                                                              FormatImportReport(report).find('\n') + 1);
             return 0;
         }
+        if (has("--import-watchlist")) {
+            const std::string name = options["--import-watchlist"];
+            const WatchListImport result = ImportWatchList(*db, name, options["--watchlist-file"]);
+            std::cerr << FormatWatchListImport(result, name);
+            return result.Ok() ? 0 : 1;
+        }
         if (has("--list-symbols")) {
             for (const auto& s : db->SymbolList()) {
                 std::cout << s.Ticker << "\n";
@@ -162,7 +183,8 @@ int main(int argc, char** argv)
         }
         if (!has("--explore") && !has("--scan")) {
             std::cerr << kUsage;
-            return Fail("one of --explore, --scan, --import or --list-symbols is needed");
+            return Fail("one of --explore, --scan, --import, --import-symbols, --import-watchlist or --list-symbols is "
+                        "needed");
         }
         AnalysisRequest request;
         request.Mode = has("--explore") ? AnalysisMode::Explore : AnalysisMode::Scan;

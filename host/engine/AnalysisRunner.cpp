@@ -132,6 +132,7 @@ AnalysisResult AnalysisRunner::RunOrThrow(std::string_view formulaText, const An
                         return result;
                     }
                     column.Decimals = DecimalsOfFormat(format.Number);
+                    column.FormatGiven = true;
                 }
                 result.Columns.push_back(column);
             }
@@ -159,6 +160,8 @@ AnalysisResult AnalysisRunner::RunOrThrow(std::string_view formulaText, const An
             lastDay = std::max(lastDay, DayNumber(data.Quotes[s].Dates.back()));
         }
     }
+    result.SymbolsTested = symbols.size();
+    result.LatestDate = lastDay > 0 ? DateOfDayNumber(lastDay) : 0;
     const int rangeN = std::max(request.RangeN, 0);
     const std::size_t columnCount = result.Columns.size();
 
@@ -451,11 +454,63 @@ std::string ResultCsv(const AnalysisResult& result)
         }
         for (std::size_t c = 0; c < result.Columns.size(); ++c) {
             out += ',';
-            out += FormatValue(result.Value(r, c), result.Columns[c].Decimals);
+            out += FormatFullValue(result.Value(r, c));
         }
         out += "\n";
     }
     return out;
+}
+
+std::string FormatFullValue(double value)
+{
+    if (!(value == value)) {
+        return {};
+    }
+    std::array<char, 64> text{};
+    const std::to_chars_result written = std::to_chars(text.data(), text.data() + text.size(), value);
+    return std::string(text.data(), written.ptr);
+}
+
+std::vector<int> DisplayDecimals(const AnalysisResult& result)
+{
+    const std::size_t columns = result.Columns.size();
+    std::vector<int> decimals(columns, 2);
+    const std::size_t rows = columns ? result.Values.size() / columns : 0;
+    const auto exactAt = [](double v, double scale) {
+        const double scaled = v * scale;
+        return std::abs(scaled - std::round(scaled)) <= 1e-7 * std::max(1.0, std::abs(scaled));
+    };
+    for (std::size_t c = 0; c < columns; ++c) {
+        if (result.Columns[c].FormatGiven) {
+            decimals[c] = result.Columns[c].Decimals;
+            continue;
+        }
+        bool any = false, whole = true, small = false;
+        bool exact[3] = {true, true, true}; // at 2, 3, 4 decimals
+        for (std::size_t r = 0; r < rows; ++r) {
+            const double v = result.Values[r * columns + c];
+            if (!std::isfinite(v)) {
+                continue;
+            }
+            any = true;
+            whole = whole && exactAt(v, 1);
+            small = small || (v != 0 && std::abs(v) < 1);
+            exact[0] = exact[0] && exactAt(v, 1e2);
+            exact[1] = exact[1] && exactAt(v, 1e3);
+            exact[2] = exact[2] && exactAt(v, 1e4);
+        }
+        if (!any) {
+            continue;
+        }
+        if (whole) {
+            decimals[c] = 0;
+        } else if (exact[0] || exact[1] || exact[2]) {
+            decimals[c] = exact[0] ? 2 : exact[1] ? 3 : 4;
+        } else {
+            decimals[c] = small ? 4 : 2;
+        }
+    }
+    return decimals;
 }
 
 } // namespace ticksieve::engine

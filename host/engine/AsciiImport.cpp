@@ -184,6 +184,7 @@ ImportColumn ColumnOfName(std::string_view name)
         {"close", ImportColumn::Close},     {"c", ImportColumn::Close},         {"volume", ImportColumn::Volume},
         {"vol", ImportColumn::Volume},      {"v", ImportColumn::Volume},        {"openint", ImportColumn::OpenInt},
         {"oi", ImportColumn::OpenInt},      {"openinterest", ImportColumn::OpenInt},
+        {"adjclose", ImportColumn::AdjClose}, {"adjustedclose", ImportColumn::AdjClose},
     };
     auto it = names.find(Lower(name));
     return it == names.end() ? ImportColumn::Skip : it->second;
@@ -205,8 +206,35 @@ struct Bar
 {
     Date date;
     double o, h, l, c, v, oi;
+    double adj; // adjusted close, NaN when the line has none
     std::size_t line;
 };
+
+// Multiplies the prices of each bar by adjusted close / close and divides its volume by that ratio. A bar without
+// a usable ratio (no adjusted close, or a close or adjusted close that is not above 0) takes the ratio of the next
+// later bar that has one, or 1 after the last of them, so that one gap does not make a jump.
+void Adjust(QuoteSeries& q, const std::vector<double>& adjusted, ParsedQuotes& result)
+{
+    double ratio = 1;
+    for (std::size_t k = q.Size(); k-- > 0;) {
+        const double adj = adjusted[k];
+        const bool usable = adj > 0 && q.Close[k] > 0 && std::isfinite(adj);
+        if (usable) {
+            ratio = adj / q.Close[k];
+        } else {
+            ++result.UnadjustedBars;
+        }
+        if (ratio == 1) {
+            continue;
+        }
+        q.Open[k] *= ratio;
+        q.High[k] *= ratio;
+        q.Low[k] *= ratio;
+        q.Close[k] = usable ? adj : q.Close[k] * ratio;
+        q.Volume[k] /= ratio;
+        ++result.AdjustedBars;
+    }
+}
 
 } // namespace
 
@@ -267,6 +295,9 @@ ParsedQuotes ParseAsciiQuotes(std::string_view text, const std::string& defaultT
     const int closeAt = IndexOf(columns, ImportColumn::Close);
     const int volumeAt = IndexOf(columns, ImportColumn::Volume);
     const int oiAt = IndexOf(columns, ImportColumn::OpenInt);
+    const int adjAt = IndexOf(columns, ImportColumn::AdjClose);
+    result.HasAdjClose = adjAt >= 0;
+    const bool adjust = options.Adjust && adjAt >= 0;
     if (dateAt < 0 || closeAt < 0) {
         reject(0, "the column order has no Date or no Close column");
         return result;
@@ -351,6 +382,12 @@ ParsedQuotes ParseAsciiQuotes(std::string_view text, const std::string& defaultT
             reject(lineNo, "negative price or volume");
             continue;
         }
+        // An adjusted close that is missing or not a number leaves the bar to the ratio of its neighbour.
+        bar.adj = nan;
+        if (adjust && static_cast<std::size_t>(adjAt) < fields.size() &&
+            !ParseNumberField(field(adjAt), decimalComma, bar.adj)) {
+            bar.adj = nan;
+        }
         auto [it, inserted] = bars.try_emplace(ticker);
         if (inserted) {
             order_of_tickers.push_back(ticker);
@@ -362,6 +399,8 @@ ParsedQuotes ParseAsciiQuotes(std::string_view text, const std::string& defaultT
         std::stable_sort(list.begin(), list.end(), [](const Bar& a, const Bar& b) { return a.date < b.date; });
         QuoteSeries q;
         q.Reserve(list.size());
+        std::vector<double> adjusted;
+        adjusted.reserve(adjust ? list.size() : 0);
         for (std::size_t k = 0; k < list.size(); ++k) {
             const Bar& b = list[k];
             if (k + 1 < list.size() && list[k + 1].date == b.date) {
@@ -370,6 +409,16 @@ ParsedQuotes ParseAsciiQuotes(std::string_view text, const std::string& defaultT
                 continue;
             }
             q.Append(b.date, b.o, b.h, b.l, b.c, b.v, b.oi);
+            if (adjust) {
+                adjusted.push_back(b.adj);
+            }
+        }
+        if (adjust) {
+            const std::size_t before = result.AdjustedBars;
+            Adjust(q, adjusted, result);
+            if (result.AdjustedBars > before) {
+                result.AdjustedTickers.push_back(ticker);
+            }
         }
         result.Series.emplace_back(ticker, std::move(q));
     }
@@ -403,6 +452,8 @@ ImportReport ImportAscii(QuotesDatabase& db, const std::filesystem::path& fileOr
     }
     std::size_t done = 0;
     std::map<std::string, bool> touched;
+    std::map<std::string, bool> adjustedTickers;
+    report.AdjustOff = !options.Adjust;
     try {
         WriteTransaction transaction(db);
         for (const auto& file : files) {
@@ -426,6 +477,14 @@ ImportReport ImportAscii(QuotesDatabase& db, const std::filesystem::path& fileOr
             }
             ParsedQuotes parsed = ParseAsciiQuotes(text, file.stem().string(), options, name);
             report.RejectedTotal += parsed.RejectedTotal;
+            if (parsed.HasAdjClose) {
+                ++report.FilesWithAdjClose;
+            }
+            report.AdjustedBars += parsed.AdjustedBars;
+            report.UnadjustedBars += parsed.UnadjustedBars;
+            for (const auto& ticker : parsed.AdjustedTickers) {
+                adjustedTickers[ticker] = true;
+            }
             for (auto& r : parsed.Rejected) {
                 if (report.Rejected.size() < kMaxReportedLines) {
                     report.Rejected.push_back(std::move(r));
@@ -437,6 +496,7 @@ ImportReport ImportAscii(QuotesDatabase& db, const std::filesystem::path& fileOr
                 }
                 db.MergeQuotes(ticker, quotes);
                 touched[ticker] = true;
+
                 report.Quotes += quotes.Size();
             }
             ++report.Files;
@@ -456,6 +516,7 @@ ImportReport ImportAscii(QuotesDatabase& db, const std::filesystem::path& fileOr
         return report;
     }
     report.Symbols = touched.size();
+    report.AdjustedSymbols = adjustedTickers.size();
     return report;
 }
 
@@ -611,6 +672,22 @@ std::string FormatImportReport(const ImportReport& report, std::size_t maxLines)
     } else {
         out << "Imported " << report.Quotes << " quotes of " << report.Symbols << " symbols from " << report.Files
             << (report.Files == 1 ? " file.\n" : " files.\n");
+        if (report.FilesWithAdjClose == 0) {
+            out << "No file had an adjusted close: the prices are stored as they are.\n";
+        } else if (report.AdjustOff) {
+            out << "Not adjusted: the adjusted close of " << report.FilesWithAdjClose
+                << (report.FilesWithAdjClose == 1 ? " file was" : " files were")
+                << " ignored; the prices are stored as they are.\n";
+        } else {
+            out << "Adjusted for splits and dividends: in " << report.AdjustedSymbols
+                << (report.AdjustedSymbols == 1 ? " symbol " : " symbols ") << report.AdjustedBars
+                << (report.AdjustedBars == 1 ? " bar was" : " bars were")
+                << " multiplied by adjusted close / close (open, high, low, close; the volume divided by it).\n";
+            if (report.UnadjustedBars > 0) {
+                out << report.UnadjustedBars << (report.UnadjustedBars == 1 ? " bar had" : " bars had")
+                    << " no usable adjusted close and took the ratio of the next bar.\n";
+            }
+        }
     }
     if (report.RejectedTotal == 0) {
         out << "No line was rejected.\n";

@@ -31,6 +31,19 @@ void AppendValue(std::string& out, double value, int decimals)
     }
 }
 
+// A value in full, as it reads back to the same number (exports keep every digit).
+void AppendFullValue(std::string& out, double value)
+{
+    if (std::isnan(value)) {
+        return;
+    }
+    char text[64];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    if (ec == std::errc()) {
+        out.append(text, end);
+    }
+}
+
 // A date as engine::FormatDate writes it (yyyy-mm-dd), without a formatted print per row.
 void AppendDate(std::string& out, engine::Date date)
 {
@@ -94,6 +107,7 @@ void ResultTableModel::SetResult(AnalysisResult result)
 {
     beginResetModel();
     result_ = std::move(result);
+    decimals_ = engine::DisplayDecimals(result_);
     order_.resize(result_.Rows.size());
     std::iota(order_.begin(), order_.end(), std::uint32_t(0));
     tickerTexts_.clear();
@@ -174,7 +188,7 @@ std::string ResultTableModel::CellText(int row, int column) const
     }
     const auto c = static_cast<std::size_t>(column - FixedColumns());
     std::string text;
-    AppendValue(text, result_.Value(r, c), result_.Columns[c].Decimals);
+    AppendValue(text, result_.Value(r, c), decimals_[c]);
     return text;
 }
 
@@ -347,7 +361,7 @@ bool ResultTableModel::WriteCsv(QIODevice& device) const
         }
         for (std::size_t c = 0; c < values; ++c) {
             out += ',';
-            AppendValue(out, result_.Value(r, c), result_.Columns[c].Decimals);
+            AppendFullValue(out, result_.Value(r, c));
         }
         out += '\n';
         if (out.size() >= chunk && !flush()) {

@@ -52,7 +52,7 @@ TEST(AnalysisRunner, ExplorationListsPassingBarsWithColumns)
     EXPECT_EQ(r.Columns[1].Title, "Twice");
     EXPECT_EQ(r.Columns[1].Decimals, 0);
     EXPECT_EQ(r.Value(3, 1), 78);
-    EXPECT_EQ(ResultCsv(r).substr(0, 52), "Ticker,Date/Time,Close,Twice\nUP,2020-01-27,36.00,72\n");
+    EXPECT_EQ(ResultCsv(r).substr(0, 49), "Ticker,Date/Time,Close,Twice\nUP,2020-01-27,36,72\n");
 }
 
 struct RangeCase

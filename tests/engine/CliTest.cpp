@@ -86,4 +86,43 @@ TEST_F(Cli, ImportsAndReportsRejectedLines)
     EXPECT_EQ(RunCli("--database \"" + db + "\" --list-symbols").Text, "ABC\n");
 }
 
+TEST_F(Cli, AdjustsByDefaultFillsWatchlistsAndWritesFullPrecision)
+{
+    const std::string db = (dir_ / "db").string();
+    const std::string quotes = Write("SPLT.csv", "timestamp,open,high,low,close,adjusted_close,volume\n"
+                                                 "2021-01-04,100,100,100,100,50,1000\n"
+                                                 "2021-01-05,52,52,52,52,52,3000\n");
+    Output out = RunCli("--database \"" + db + "\" --import \"" + quotes + "\"");
+    ASSERT_EQ(out.Status, 0) << out.Text;
+    EXPECT_NE(out.Text.find("Adjusted for splits and dividends"), std::string::npos) << out.Text;
+    Write("OTHER.csv", "Date,Close\n2021-01-04,1.23456789012\n2021-01-05,2\n");
+    ASSERT_EQ(RunCli("--database \"" + db + "\" --import \"" + (dir_ / "OTHER.csv").string() + "\"").Status, 0);
+
+    const std::string list = Write("picks.txt", "SPLT\nNOPE\n");
+    out = RunCli("--database \"" + db + "\" --import-watchlist \"My picks\" \"" + list + "\"");
+    ASSERT_EQ(out.Status, 0) << out.Text;
+    EXPECT_NE(out.Text.find("Created the watchlist \"My picks\" (number 0): 1 symbol added"), std::string::npos)
+        << out.Text;
+    EXPECT_NE(out.Text.find("NOPE"), std::string::npos) << out.Text;
+
+    // The watchlist selects the symbol; every digit of the values reaches the CSV.
+    const std::string afl = Write("w.afl", "Filter = InWatchList( 0 ) == 1;\nAddColumn( Close, \"Close\" );\n"
+                                           "AddColumn( Volume, \"Volume\" );");
+    out = RunCli("--database \"" + db + "\" --explore \"" + afl + "\"");
+    ASSERT_EQ(out.Status, 0) << out.Text;
+    EXPECT_EQ(out.Text, "Ticker,Date/Time,Close,Volume\nSPLT,2021-01-04,50,2000\nSPLT,2021-01-05,52,3000\n");
+    const std::string all = Write("all.afl", "Filter = 1;\nAddColumn( Close, \"Close\", 1.2 );");
+    out = RunCli("--database \"" + db + "\" --explore \"" + all + "\"");
+    EXPECT_NE(out.Text.find("OTHER,2021-01-04,1.23456789012\n"), std::string::npos) << out.Text;
+
+    // --no-adjust keeps the file's prices.
+    out = RunCli("--database \"" + db + "\" --import \"" + quotes + "\" --no-adjust");
+    ASSERT_EQ(out.Status, 0) << out.Text;
+    EXPECT_NE(out.Text.find("Not adjusted"), std::string::npos) << out.Text;
+    out = RunCli("--database \"" + db + "\" --explore \"" + afl + "\"");
+    EXPECT_NE(out.Text.find("SPLT,2021-01-04,100,1000\n"), std::string::npos) << out.Text;
+
+    EXPECT_EQ(RunCli("--database \"" + db + "\" --import-watchlist OnlyName").Status, 2);
+}
+
 } // namespace

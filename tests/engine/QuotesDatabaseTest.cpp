@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"HeaderNamesItsColumns",
                    "timestamp,open,high,low,close,adjusted_close,volume\r\n2021-04-21,10,11,9,10.5,5,1000\r\n"
                    "2021-04-20,9,10,8,9.5,4,900\r\n",
-                   {}, {"FILE"}, {20210420}, {9.5}, {}},
+                   {}, {"FILE"}, {20210420}, {4}, {}}, // the close adjusted by adjusted_close
         ImportCase{"SemicolonAndDayFirstWithDecimalComma",
                    "<TICKER>;<DATE>;<CLOSE>\nX;31.12.2020;1,5\nX;01.12.2020;1,25\n", {}, {"X"}, {20201201}, {1.25}, {}},
         ImportCase{"MonthFirstDecidedByDayAbove12", "X,12/31/2020,1,1,1,2,1\nX,01/02/2021,1,1,1,3,1\n",

@@ -31,7 +31,7 @@ AnalysisResult SampleResult()
 {
     AnalysisResult r;
     r.Tickers = {"BBB", "AAA"};
-    r.Columns = {{"Close  ", 2}, {"RSI", 1}};
+    r.Columns = {{"Close  ", 2}, {"RSI", 1, true}};
     r.Rows = {{0, 20210104}, {1, 20210105}, {0, 20210106}};
     r.Values = {10.0, std::nan(""), 9.5, 71.25, 100.0, 30.0};
     r.SymbolsDone = 2;
@@ -349,8 +349,8 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()),
-                 QStringLiteral("Ticker,Date/Time,Close,RSI\nBBB,2021-01-06,100.00,30.0\nBBB,2021-01-04,10.00,\n"
-                                "AAA,2021-01-05,9.50,71.2\n"));
+                 QStringLiteral("Ticker,Date/Time,Close,RSI\nBBB,2021-01-06,100,30\nBBB,2021-01-04,10,\n"
+                                "AAA,2021-01-05,9.5,71.25\n")); // every digit, whatever the table shows
         QVERIFY(!table.ExportCsv(dir.filePath(QStringLiteral("missing/folder/out.csv")), &error));
     }
 

@@ -34,6 +34,7 @@ struct ResultColumn
 {
     std::string Title;
     int Decimals = 2;
+    bool FormatGiven = false; // the formula named the decimals (AddColumn's format); else the values decide
 };
 
 struct ResultRow
@@ -54,6 +55,8 @@ struct AnalysisResult
     std::vector<double> Values;        // Rows.size() x Columns.size(), row by row; NaN is an empty cell
     std::vector<std::string> Signals;  // scan only: "Buy" or "Sell" per row
     std::size_t SymbolsDone = 0;
+    std::size_t SymbolsTested = 0; // the symbols the run was asked to analyse
+    Date LatestDate = 0;           // the latest bar among those symbols (0: none has quotes)
     bool Cancelled = false;
 
     bool Ok() const { return Errors.empty(); }
@@ -88,5 +91,11 @@ private:
 std::string ResultCsv(const AnalysisResult& result);
 // One cell as shown: a value in the column's decimals, "" for Null.
 std::string FormatValue(double value, int decimals);
+// A value in full: the shortest text that reads back as the same double ("4375000", "12.345678901"), "" for Null.
+std::string FormatFullValue(double value);
+// The decimals each value column is shown with: the format's when the formula gave one; else 0 when every value is
+// a whole number (volumes), the fewest of 2, 3 or 4 that show every value exactly (prices as quoted), and
+// otherwise 2, or 4 when some value lies between -1 and 1 (small ratios and prices under 1).
+std::vector<int> DisplayDecimals(const AnalysisResult& result);
 
 } // namespace ticksieve::engine

@@ -23,6 +23,7 @@ enum class ImportColumn
     Close,
     Volume,
     OpenInt,
+    AdjClose, // the close adjusted for splits and dividends
 };
 
 enum class DateOrder
@@ -44,6 +45,10 @@ struct ImportOptions
     DateOrder Order = DateOrder::Auto;
     // ',', ';' or '\t'; 0 decides per file from the first line.
     char Separator = 0;
+    // With an adjusted-close column: open, high, low and close are multiplied by adjusted close / close of their
+    // bar and the volume divided by it, so that splits and dividends do not show as jumps. Off: the column is
+    // ignored.
+    bool Adjust = true;
 };
 
 struct RejectedLine
@@ -60,6 +65,13 @@ struct ImportReport
     std::size_t Quotes = 0;   // bars stored
     std::vector<RejectedLine> Rejected; // the first kMaxReportedLines of them
     std::size_t RejectedTotal = 0;
+    // Adjustment: files with an adjusted-close column, symbols whose prices were adjusted, bars changed, bars
+    // without a usable adjusted close, and whether the adjustment was switched off.
+    std::size_t FilesWithAdjClose = 0;
+    std::size_t AdjustedSymbols = 0;
+    std::size_t AdjustedBars = 0;
+    std::size_t UnadjustedBars = 0;
+    bool AdjustOff = false;
     bool Cancelled = false;   // nothing was stored
     std::string Error;        // a failure that stopped the import; nothing was stored
     bool Ok() const { return !Cancelled && Error.empty(); }
@@ -82,6 +94,10 @@ struct ParsedQuotes
     std::vector<std::pair<std::string, QuoteSeries>> Series; // in order of first appearance, dates sorted
     std::vector<RejectedLine> Rejected;
     std::size_t RejectedTotal = 0;
+    bool HasAdjClose = false;      // the text has an adjusted-close column
+    std::size_t AdjustedBars = 0;  // bars whose prices were changed by the adjustment
+    std::size_t UnadjustedBars = 0; // bars without a usable adjusted close (they took the next bar's ratio)
+    std::vector<std::string> AdjustedTickers;
 };
 ParsedQuotes ParseAsciiQuotes(std::string_view text, const std::string& defaultTicker, const ImportOptions& options,
                               const std::string& fileName = {});

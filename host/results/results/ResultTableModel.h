@@ -37,12 +37,13 @@ public:
     int SortColumn() const { return sortColumn_; }
     Qt::SortOrder SortOrder() const { return sortOrder_; }
 
-    // The text a cell shows, as UTF-8 ("" for Null).
+    // The text a cell shows, as UTF-8 ("" for Null): values in their column's display decimals (see
+    // engine::DisplayDecimals).
     std::string CellText(int row, int column) const;
     // The header of a column as shown (titles without their padding spaces).
     QString ColumnTitle(int column) const;
-    // Writes the header line and every row in the shown order as CSV, piece by piece; false when the device
-    // refuses a write.
+    // Writes the header line and every row in the shown order as CSV, piece by piece, every value in full
+    // precision; false when the device refuses a write.
     bool WriteCsv(QIODevice& device) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -66,6 +67,7 @@ private:
     std::vector<double> SortKeys(int column) const;
 
     engine::AnalysisResult result_;
+    std::vector<int> decimals_;          // per value column, as shown
     std::vector<std::uint32_t> order_;  // view row -> result row
     std::vector<QString> tickerTexts_;  // per symbol of the result
     int sortColumn_ = -1;
