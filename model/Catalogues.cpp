@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <compare>
+#include <string>
 #include <string_view>
 
 namespace ticksieve {
@@ -189,14 +191,26 @@ std::vector<int> Catalogues::IndicatorsWithParameters() const
 
 void Catalogues::SortByText(std::vector<ListItem>& items)
 {
-    auto lower = [](unsigned char c) { return static_cast<char>(std::tolower(c)); };
-    std::stable_sort(items.begin(), items.end(), [&](const ListItem& a, const ListItem& b) {
-        return std::lexicographical_compare(a.Text.begin(), a.Text.end(), b.Text.begin(), b.Text.end(),
-                                            [&](char x, char y) {
-                                                return lower(static_cast<unsigned char>(x)) <
-                                                       lower(static_cast<unsigned char>(y));
-                                            });
-    });
+    // Alphabetical, without regard to case or to the signs of names like "DI-"
+    // and "DI+"; names that differ only in their signs put minus before plus.
+    struct Key
+    {
+        std::string letters;
+        std::string signs;
+        auto operator<=>(const Key&) const = default;
+    };
+    auto keyOf = [](const std::string& text) {
+        Key key;
+        for (const char c : text) {
+            if (c == '-' || c == '+')
+                key.signs += c == '-' ? '0' : '1';
+            else
+                key.letters += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return key;
+    };
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const ListItem& a, const ListItem& b) { return keyOf(a.Text) < keyOf(b.Text); });
 }
 
 } // namespace ticksieve

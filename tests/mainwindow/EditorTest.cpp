@@ -200,7 +200,7 @@ private slots:
     void adxCrossingOffersItsThreeIndicatorsSorted()
     {
         QVERIFY(Edit(*window, "cboIA1=ADX; cboCO=crosses above"));
-        QCOMPARE(Entries(window->cboIA2), (QStringList{"ADX", "DI+", "DI-"}));
+        QCOMPARE(Entries(window->cboIA2), (QStringList{"ADX", "DI-", "DI+"}));
         QCOMPARE(window->cboIA2->currentIndex(), -1);
         QVERIFY(window->cboIA2->isEnabled());
         QVERIFY(!window->chkModify2->isEnabled());

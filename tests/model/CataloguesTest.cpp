@@ -172,6 +172,35 @@ TEST(Catalogues, SortIgnoresCase)
     EXPECT_EQ(Data(items), (std::vector<int>{2, 3, 1, 4}));
 }
 
+// The signs of DI- and DI+ take no part in the alphabet: ADX, DI-, DI+ in the first list and
+// in the second lists of both; everything else keeps its alphabetical order.
+TEST(Catalogues, SortPutsDirectionalIndicatorsAfterAdxMinusFirst)
+{
+    const auto& c = Catalogues::Instance();
+    for (std::vector<ListItem> items : {c.FirstOperandItems(), c.SecondOperandItems(10), c.SecondOperandItems(13)}) {
+        Catalogues::SortByText(items);
+        const std::vector<std::string> texts = Texts(items);
+        auto at = [&texts](const char* name) {
+            return std::distance(texts.begin(), std::find(texts.begin(), texts.end(), name));
+        };
+        ASSERT_LT(at("DI+"), static_cast<std::ptrdiff_t>(texts.size()));
+        EXPECT_LT(at("ADX"), at("DI-"));
+        EXPECT_LT(at("DI-"), at("DI+"));
+        // Apart from the signs, plain case-blind alphabetical order.
+        for (std::size_t i = 1; i < texts.size(); ++i) {
+            if (texts[i - 1].rfind("DI", 0) == 0 && texts[i].rfind("DI", 0) == 0)
+                continue;
+            std::string a = texts[i - 1], b = texts[i];
+            for (std::string* t : {&a, &b})
+                std::transform(t->begin(), t->end(), t->begin(), [](unsigned char ch) { return std::tolower(ch); });
+            EXPECT_LE(a, b) << texts[i - 1] << " before " << texts[i];
+        }
+    }
+    std::vector<ListItem> signs{{"B+", 1}, {"b-", 2}, {"A", 3}, {"B", 4}};
+    Catalogues::SortByText(signs);
+    EXPECT_EQ(Data(signs), (std::vector<int>{3, 4, 2, 1}));
+}
+
 struct DetailCase
 {
     const char* name;
