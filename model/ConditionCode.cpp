@@ -266,4 +266,14 @@ int UsedLineCount(const std::vector<std::string>& gridLines)
     return 0;
 }
 
+std::string IndicatorCode(int indicator, const ParameterSource& parameters)
+{
+    const Catalogues& catalogues = Catalogues::Instance();
+    if (!catalogues.IsIndicator(indicator))
+        return {};
+    std::string code = catalogues.indicator(indicator).Template;
+    FillParameters(code, indicator, parameters);
+    return code;
+}
+
 } // namespace ticksieve

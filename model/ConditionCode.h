@@ -73,6 +73,10 @@ ConditionCode GenerateConditionCode(const EditorChoices& choices, WorkingValues&
 void StoreCondition(ConditionList& list, const EditorChoices& choices, WorkingValues& values,
                     const ParameterSource& parameters, const std::string& gridLineText);
 
+// The indicator's AFL with the parameters the code uses for it ("MA( Close, 50 )"); empty for a
+// number that is no indicator.
+std::string IndicatorCode(int indicator, const ParameterSource& parameters);
+
 // One more than the index of the last non-empty grid line; 0 when all are empty.
 int UsedLineCount(const std::vector<std::string>& gridLines);
 

@@ -293,6 +293,7 @@ private:
     void Select(QComboBox* list, int index, void (frmMain::*handler)());
     void SelectText(QComboBox* list, const std::string& text, void (frmMain::*handler)());
     std::string FocusedControlName() const;
+    QString ParameterToolTip(QObject* watched, const QPoint& pos) const;
     SentenceChoices ReadSentenceChoices() const;
     EditorChoices ReadEditorChoices() const;
     static std::string Text(const QComboBox* list);

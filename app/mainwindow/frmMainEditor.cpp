@@ -22,6 +22,9 @@
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QTextEdit>
+#include <QToolTip>
+#include <QAbstractItemView>
+#include <QHelpEvent>
 
 namespace ticksieve {
 
@@ -192,6 +195,8 @@ QWidget* frmMain::CreateEditor()
         control->installEventFilter(this);
         editorControls_[control->objectName().toStdString()] = control;
     }
+    for (QComboBox* list : {cboIA1, cboIA2})
+        list->view()->viewport()->installEventFilter(this);
     for (QWidget* other : std::initializer_list<QWidget*>{frame1, Frame2, frame3, frame4, lblTP1, lblTP2, lblModify1,
                                                           lblModify2, lblVal1})
         editorControls_[other->objectName().toStdString()] = other;
@@ -218,12 +223,47 @@ void frmMain::ConnectEditorHandlers()
     connect(txtVal1, &QLineEdit::textChanged, this, &frmMain::txtVal1_Change);
 }
 
+// The parameters in use, for a tooltip: an indicator list's entry (open or
+// chosen) shows the indicator's code as the preferences set it now; a grid line
+// shows its condition's code, which is what the formula runs. Empty elsewhere.
+QString frmMain::ParameterToolTip(QObject* watched, const QPoint& pos) const
+{
+    auto indicatorCode = [this](const QVariant& entry) {
+        return entry.isValid() ? QString::fromStdString(IndicatorCode(entry.toInt(), *parameters_)) : QString();
+    };
+    for (QComboBox* list : {cboIA1, cboIA2}) {
+        if (watched == list)
+            return indicatorCode(list->currentData());
+        if (watched == list->view()->viewport())
+            return indicatorCode(list->view()->indexAt(pos).data(Qt::UserRole));
+    }
+    if (watched == MSFlexGrid1->viewport()) {
+        const int line = MSFlexGrid1->rowAt(pos.y());
+        if (line < 0 || line >= list_.GridCount || line >= static_cast<int>(list_.Rows.size()))
+            return {};
+        const ConditionRow& row = list_.Rows[static_cast<std::size_t>(line)];
+        return QString::fromStdString(row.CodeLeft.empty() ? row.CodeRight : row.CodeLeft + " " + row.CodeRight);
+    }
+    return {};
+}
+
 // Focus-in names the control in CurrentControl; leaving a number box shows what
-// was stored; the bar boxes take digits and Backspace only; a right press on the
-// formula box opens the Edit menu.
+// was stored; the bar boxes take digits only; a right press on the formula box
+// opens the Edit menu; the indicator lists and the grid show the parameters in use.
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
+    if (event->type() == QEvent::ToolTip &&
+        (watched == cboIA1 || watched == cboIA2 || watched == cboIA1->view()->viewport() ||
+         watched == cboIA2->view()->viewport() || watched == MSFlexGrid1->viewport())) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = ParameterToolTip(watched, help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, widget);
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonPress && watched == txtForumlae->viewport()) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {
@@ -250,13 +290,17 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
                 txtRange_LostFocus();
         }
     } else if (event->type() == QEvent::KeyPress && (watched == txtTP1 || watched == txtTP2)) {
+        // Only typed characters are filtered: a digit goes in, any other character
+        // (and a paste, which would bring any) is discarded before it reaches the
+        // box. Keys that type no character (Delete, Backspace, the arrows, Ctrl+A,
+        // Ctrl+Z, Tab) edit and move as in every text box.
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
+        const bool commandKey = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        const bool typesCharacter = !commandKey && !text.isEmpty() && text.front().isPrint();
         const bool digit = text.size() == 1 && text.front().isDigit() && text.front().unicode() < 128;
-        const bool navigation = text.isEmpty() || key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
-                                key->key() == Qt::Key_Delete;
-        if (!digit && key->key() != Qt::Key_Backspace && !navigation)
-            return true; // discarded before it reaches the box
+        if ((typesCharacter && !digit) || key->matches(QKeySequence::Paste))
+            return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }

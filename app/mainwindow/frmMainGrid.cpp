@@ -71,6 +71,7 @@ QWidget* frmMain::CreateGridPanel()
 
     MSFlexGrid1 = new ConditionGrid(panel);
     MSFlexGrid1->setObjectName("MSFlexGrid1");
+    MSFlexGrid1->viewport()->installEventFilter(this);
     MSFlexGrid1->setMinimumHeight(MSFlexGrid1->verticalHeader()->defaultSectionSize() * 8);
     column->addWidget(NewCaption("Common Expression", MSFlexGrid1, panel));
     column->addWidget(MSFlexGrid1, 3);

@@ -296,6 +296,18 @@ private slots:
         QCOMPARE(window->txtTP1->text(), QString("12"));
         QTest::keyClick(window->txtTP1, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(window->txtTP1->text(), QString("12"));
+        // Keys that type nothing edit as in any text box.
+        QTest::keyClick(window->txtTP1, Qt::Key_Home);
+        QTest::keyClick(window->txtTP1, Qt::Key_Delete, Qt::NoModifier);
+        QCOMPARE(window->txtTP1->text(), QString("2"));
+        QTest::keyClick(window->txtTP1, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(window->txtTP1->text(), QString("12"));
+        QTest::keyClick(window->txtTP1, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(window->txtTP1->selectedText(), QString("12"));
+        QTest::keyClick(window->txtTP1, Qt::Key_7);
+        QCOMPARE(window->txtTP1->text(), QString("7"));
+        QTest::keyClick(window->txtTP1, Qt::Key_A, Qt::AltModifier);
+        QCOMPARE(window->txtTP1->text(), QString("7"));
     }
 
     void leavingANumberBoxShowsWhatWasStored_data()

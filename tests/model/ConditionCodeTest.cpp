@@ -296,6 +296,18 @@ TEST(StoredParameters, IndicatorWithoutParametersAsksNothing)
     EXPECT_TRUE(parameters.asked.empty());
 }
 
+// The code an indicator entry stands for, with the parameters the condition code would use.
+TEST(StoredParameters, IndicatorCodeShowsTheParametersInUse)
+{
+    FakeParameters parameters;
+    parameters.stored[{9, 2}] = "120";
+    EXPECT_EQ(IndicatorCode(9, parameters), "MA( Close, 120 )");
+    EXPECT_EQ(IndicatorCode(16, CatalogueDefaults{}), "RSIa( Close, 14 )");
+    EXPECT_EQ(IndicatorCode(12, parameters), "OBV()");
+    EXPECT_EQ(IndicatorCode(-1, parameters), "");
+    EXPECT_EQ(IndicatorCode(400, parameters), "");
+}
+
 TEST(GenerateConditionCode, NoComparisonGivesNoCode)
 {
     WorkingValues values;
