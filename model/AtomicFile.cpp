@@ -1,6 +1,8 @@
 #include "AtomicFile.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <fstream>
 #include <span>
@@ -13,6 +15,8 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -169,6 +173,36 @@ std::unique_ptr<OutputDevice> OpenUniqueDevice(const std::filesystem::path& targ
     return nullptr;
 }
 
+// The temporary file of the given name, created only when no file of that name exists. When one does
+// (another writer's at work, or one left by a crash), a name of its own is made from it instead.
+std::unique_ptr<OutputDevice> OpenNamedDevice(const std::filesystem::path& folder, const std::string& name,
+                                              std::filesystem::path& temporary)
+{
+    temporary = folder / name;
+    const int fd = OpenForWriting(temporary, true);
+    if (fd >= 0)
+        return std::make_unique<FileDevice>(fd);
+    if (errno != EEXIST)
+        return nullptr;
+    return OpenUniqueDevice(folder / name, temporary);
+}
+
+// Whether the name is one of the temporary names this writer gives beside the target: the named one,
+// the unique ones made from it, or the unique ones made from the target's name.
+bool IsTemporaryName(const std::string& name, const std::string& targetName, const std::string& temporaryName)
+{
+    const auto uniqueOf = [&name](const std::string& base) {
+        if (base.empty() || name.size() <= base.size() + 5 || name.compare(0, base.size(), base) != 0 ||
+            name[base.size()] != '.' || name.compare(name.size() - 4, 4, ".tmp") != 0)
+            return false;
+        for (std::size_t i = base.size() + 1; i < name.size() - 4; ++i)
+            if ((name[i] < '0' || name[i] > '9') && name[i] != '-')
+                return false;
+        return true;
+    };
+    return (!temporaryName.empty() && (name == temporaryName || uniqueOf(temporaryName))) || uniqueOf(targetName);
+}
+
 // The steps of ReplaceFileAtomically around writeBytes, which puts the whole content through the device.
 template <typename WriteBytes>
 FileWriteOutcome ReplaceWith(const std::filesystem::path& target, const std::string& temporaryName,
@@ -188,17 +222,26 @@ FileWriteOutcome ReplaceWith(const std::filesystem::path& target, const std::str
         return FileWriteOutcome{false, sentence + " The file " + target.string() + " has not been changed.", reason};
     };
 
+    if (FileIsReadOnly(target))
+        return FileWriteOutcome{false,
+                                "The file " + target.string() +
+                                    " is read-only, so it has not been replaced. It has been left as it is.",
+                                "the file is read-only"};
+
     errno = 0;
-    if (!temporaryName.empty())
-        device = opener ? opener(temporary) : OpenFileDevice(temporary);
-    else if (opener)
-        device = opener(temporary = UniqueTemporaryName(target, 0));
+    if (opener)
+        device = opener(temporary = temporaryName.empty() ? UniqueTemporaryName(target, 0) : temporary);
+    else if (!temporaryName.empty())
+        device = OpenNamedDevice(folder, temporaryName, temporary);
     else
         device = OpenUniqueDevice(target, temporary);
     if (!device) {
         const int error = errno;
-        removeOnFailure = !temporaryName.empty();
-        return fail("The temporary file " + temporary.string() + " could not be created.",
+        // Nothing was created, and a file of that name belongs to another writer.
+        removeOnFailure = false;
+        const std::string where = folder.empty() ? std::string(".") : folder.string();
+        return fail("The temporary file " + temporary.string() + " could not be created in the folder " + where +
+                        (error == 0 ? std::string(".") : " (" + ErrnoText(error) + ")."),
                     WithCause("cannot create a file in the folder", error));
     }
     errno = 0;
@@ -220,6 +263,7 @@ FileWriteOutcome ReplaceWith(const std::filesystem::path& target, const std::str
         return fail("The temporary file could not replace the old file: " + moved + ".",
                     "cannot replace the file (" + moved + ")");
     SyncFolder(folder.empty() ? std::filesystem::path(".") : folder);
+    RemoveStaleTemporaryFiles(folder, target.filename().string(), temporaryName);
     return {true, {}, {}};
 }
 
@@ -321,6 +365,189 @@ FileReadOutcome ReadWholeFile(const std::filesystem::path& path, std::uintmax_t 
     result.Status = ReadStatus::Ok;
     result.Bytes = std::move(bytes);
     return result;
+}
+
+bool FileIsReadOnly(const std::filesystem::path& target)
+{
+#if defined(_WIN32)
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+           (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+#else
+    struct stat info{};
+    if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return true;
+    return ::access(target.c_str(), W_OK) != 0 && errno == EACCES;
+#endif
+}
+
+void RemoveStaleFiles(const std::filesystem::path& folder, const std::function<bool(const std::string&)>& isTemporary)
+{
+    std::error_code error;
+    const std::filesystem::path where = folder.empty() ? std::filesystem::path(".") : folder;
+    std::filesystem::directory_iterator entries(where, error);
+    if (error)
+        return;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (const auto& entry : entries) {
+        std::error_code ignored;
+        if (!entry.is_regular_file(ignored) || !isTemporary(entry.path().filename().string()))
+            continue;
+        const auto written = entry.last_write_time(ignored);
+        if (!ignored && now - written >= kStaleTemporaryAge)
+            std::filesystem::remove(entry.path(), ignored);
+    }
+}
+
+void RemoveStaleTemporaryFiles(const std::filesystem::path& folder, const std::string& targetName,
+                               const std::string& temporaryName)
+{
+    RemoveStaleFiles(folder, [&](const std::string& name) { return IsTemporaryName(name, targetName, temporaryName); });
+}
+
+std::optional<FileStamp> StampOf(const std::filesystem::path& path)
+{
+#if defined(_WIN32)
+    const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool read = GetFileInformationByHandle(file, &info) != 0;
+    CloseHandle(file);
+    if (!read)
+        return std::nullopt;
+    FileStamp stamp;
+    stamp.Volume = info.dwVolumeSerialNumber;
+    stamp.Index = (std::uintmax_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    stamp.Size = (std::uintmax_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    stamp.Time = static_cast<long long>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                        info.ftLastWriteTime.dwLowDateTime);
+    return stamp;
+#else
+    struct stat info{};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    FileStamp stamp;
+    stamp.Volume = static_cast<std::uintmax_t>(info.st_dev);
+    stamp.Index = static_cast<std::uintmax_t>(info.st_ino);
+    stamp.Size = static_cast<std::uintmax_t>(info.st_size);
+    stamp.Time = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+    return stamp;
+#endif
+}
+
+FileLock::~FileLock()
+{
+    Release();
+}
+
+void FileLock::Release()
+{
+#if defined(_WIN32)
+    if (handle_ != nullptr) {
+        CloseHandle(static_cast<HANDLE>(handle_));
+        handle_ = nullptr;
+    }
+#else
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+#endif
+}
+
+std::string FileLock::Acquire(const std::filesystem::path& lockFile, std::chrono::milliseconds wait)
+{
+    Release();
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+#if defined(_WIN32)
+    const HANDLE file = CreateFileW(lockFile.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "the lock file " + lockFile.string() + " cannot be opened (" +
+               std::system_category().message(static_cast<int>(GetLastError())) + ")";
+    handle_ = file;
+    for (;;) {
+        OVERLAPPED whole{};
+        if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole))
+            return {};
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+#else
+    int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EACCES) // another user's lock file locks as well when only read
+        fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "the lock file " + lockFile.string() + " cannot be opened (" + ErrnoText(errno) + ")";
+    fd_ = fd;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return {};
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return "the lock file " + lockFile.string() + " cannot be locked (" + ErrnoText(errno) + ")";
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+#endif
+    Release();
+    return "another program has held the lock " + lockFile.string() + " for " + std::to_string(wait.count() / 1000) +
+           " seconds";
+}
+
+std::string FolderWriteProblem(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error))
+        return error ? error.message() : std::string("it is not a folder");
+    std::filesystem::path probe;
+    errno = 0;
+    auto device = OpenUniqueDevice(folder / ".ticksieve-write-test", probe);
+    if (!device)
+        return errno == 0 ? std::string("no file can be made in it") : ErrnoText(errno);
+    device.reset();
+    std::filesystem::remove(probe, error);
+    return {};
+}
+
+std::string CopyFileIfMissing(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+    std::error_code error;
+    if (std::filesystem::symlink_status(to, error).type() != std::filesystem::file_type::not_found)
+        return {};
+    const FileReadOutcome source = ReadWholeFile(from, std::uintmax_t{1} << 30);
+    if (!source.Ok())
+        return source.Status == ReadStatus::TooLarge ? "it is too large" : source.Error;
+    std::filesystem::path temporary;
+    errno = 0;
+    auto device = OpenUniqueDevice(to, temporary);
+    if (!device)
+        return WithCause("cannot create a file in the folder " + to.parent_path().string(), errno);
+    const bool written = device->Write(source.Bytes) && device->Finish();
+    const int cause = errno;
+    device.reset();
+    if (!written) {
+        std::filesystem::remove(temporary, error);
+        return WithCause("cannot write the file", cause);
+    }
+    // A link is made only where no file is, so two copies at once never replace each other.
+    std::filesystem::create_hard_link(temporary, to, error);
+    if (error) {
+        std::error_code exists;
+        if (std::filesystem::symlink_status(to, exists).type() == std::filesystem::file_type::not_found)
+            std::filesystem::rename(temporary, to, error); // a file system without links
+        else
+            error.clear(); // another copy came first
+    }
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return error ? error.message() : std::string();
 }
 
 } // namespace ticksieve

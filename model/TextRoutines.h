@@ -15,4 +15,8 @@ std::string DoubleApostrophes(std::string_view text);
 // The text without leading and trailing spaces (tabs and line ends are kept).
 std::string TrimSpaces(std::string_view text);
 
+// The text with CR LF line ends throughout, as the program's files hold text: each LF, CR or CR LF
+// becomes CR LF.
+std::string WithCrLfLineEnds(std::string_view text);
+
 } // namespace ticksieve

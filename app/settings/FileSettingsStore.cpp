@@ -1,5 +1,7 @@
 #include "FileSettingsStore.h"
 
+#include "AtomicFile.h"
+
 #include "StoreFile.h"
 
 #include <cerrno>
@@ -145,6 +147,11 @@ void ReplaceFile(const fs::path& file, const std::string& content, mode_t mode)
         ::unlink(pattern.c_str());
         ThrowSystemError(number, "Could not replace " + file.string());
     }
+    // Temporary files of earlier writes that never finished.
+    const std::string prefix = file.filename().string() + ".tmp-";
+    RemoveStaleFiles(file.parent_path(), [&prefix](const std::string& name) {
+        return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
+    });
 }
 
 // Applies `change` to the latest content of `file` under the store's lock.

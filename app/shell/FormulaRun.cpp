@@ -3,6 +3,8 @@
 #include "AtomicFile.h"
 #include "Cp1252.h"
 #include "ShellPorts.h"
+#include "TextRoutines.h"
+#include "UserFolders.h"
 
 #include <charconv>
 #include <system_error>
@@ -68,21 +70,7 @@ std::string CommentHeader(const std::string& today, const std::vector<std::strin
 
 std::string WithCrLf(const std::string& text)
 {
-    std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r') {
-            out += "\r\n";
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else if (c == '\n') {
-            out += "\r\n";
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return WithCrLfLineEnds(text);
 }
 
 std::string PathText(const std::filesystem::path& path)
@@ -96,7 +84,8 @@ std::string CopyText(MainWindowPort& window)
     return CommentHeader(window.Today(), window.GridLines()) + WithCrLf(window.FormulaText());
 }
 
-RunReport RunFormula(BrokerApplication* broker, const std::filesystem::path& programFolder, MainWindowPort& window)
+RunReport RunFormula(BrokerApplication* broker, const std::filesystem::path& programFolder, MainWindowPort& window,
+                     const std::filesystem::path& perUserFolder)
 {
     RunReport report;
     const std::string formula = window.FormulaText();
@@ -109,6 +98,12 @@ RunReport RunFormula(BrokerApplication* broker, const std::filesystem::path& pro
         if (!folder)
             throw std::runtime_error("The host's version does not read as a number.");
         report.FormulaFile = *folder / kFormulaFileName;
+        if (!perUserFolder.empty()) {
+            const FolderChoice chosen = ChooseFormulaFolder(*folder, perUserFolder);
+            if (!chosen.Problem.empty())
+                throw std::runtime_error(chosen.Problem);
+            report.FormulaFile = chosen.Folder / kFormulaFileName;
+        }
 
         std::string text = WithCrLf(formula);
         if (window.IncludeComments())

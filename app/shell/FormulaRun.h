@@ -41,7 +41,10 @@ struct RunReport
 };
 
 // Writes the formula file and has the host load and run it. A failing step ends the run silently.
-RunReport RunFormula(BrokerApplication* broker, const std::filesystem::path& programFolder, MainWindowPort& window);
+// The formula file goes to the host's formula folder, or, when that cannot be written and the user has
+// a folder of their own (perUserFolder), to "Formulas" there.
+RunReport RunFormula(BrokerApplication* broker, const std::filesystem::path& programFolder, MainWindowPort& window,
+                     const std::filesystem::path& perUserFolder = {});
 
 // A path as UTF-8 text, the program's own text form on every system.
 std::string PathText(const std::filesystem::path& path);

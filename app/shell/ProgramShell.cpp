@@ -88,12 +88,16 @@ private:
 };
 
 ProgramShell::ProgramShell(std::filesystem::path programFolder, StartUp::BrokerFactory createBroker,
-                           WindowSystem& windows, SettingsStore& store, SettingsMessageSink& messages)
-    : programFolder_(std::move(programFolder)), windows_(windows), window_(std::make_unique<frmMain>()),
+                           WindowSystem& windows, SettingsStore& store, SettingsMessageSink& messages,
+                           std::filesystem::path libraryFolder, std::filesystem::path perUserFolder)
+    : programFolder_(std::move(programFolder)),
+      libraryFolder_(libraryFolder.empty() ? programFolder_ : std::move(libraryFolder)), windows_(windows),
+      window_(std::make_unique<frmMain>()),
       port_(std::make_unique<FrmMainPort>(*window_)), filters_(std::make_unique<FilterWindowAdapter>(*this))
 {
     startUp_ = std::make_unique<StartUp>(std::move(createBroker), windows, store, messages, *port_, *filters_,
                                          programFolder_);
+    startUp_->SetPerUserFolder(std::move(perUserFolder));
     window_->installEventFilter(this);
     ConnectCommands();
 }
@@ -133,7 +137,7 @@ void ProgramShell::ConnectCommands()
     connect(w, &frmMain::FilterRequested, this, [this] { filters_->Show(); });
 #if defined(TICKSIEVE_SHELL_HAS_LIBRARY_UI)
     screenHost_ = std::make_unique<MainWindowScreenHost<frmMain>>(*w);
-    library_ = new LibraryCommands(programFolder_, *screenHost_, w);
+    library_ = new LibraryCommands(libraryFolder_, *screenHost_, w);
     library_->setParent(this);
     ConnectLibraryCommands(w, library_);
 #endif

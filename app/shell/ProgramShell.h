@@ -23,8 +23,11 @@ class ProgramShell : public QObject
     Q_OBJECT
 public:
     // windows: the desktop's window system (an X11WindowSystem gets its recovery hooked up).
+    // libraryFolder: where the scan library lives (empty: the program folder); perUserFolder: the user's
+    // own data folder, for the formula file when the host's formula folder cannot be written (empty: none).
     ProgramShell(std::filesystem::path programFolder, StartUp::BrokerFactory createBroker, WindowSystem& windows,
-                 SettingsStore& store, SettingsMessageSink& messages);
+                 SettingsStore& store, SettingsMessageSink& messages, std::filesystem::path libraryFolder = {},
+                 std::filesystem::path perUserFolder = {});
     ~ProgramShell() override;
 
     // The load sequence; the main window is up and watching when it returns Running.
@@ -45,6 +48,7 @@ private:
     void OnDockedWindowRecovered(QWidget* widget);
 
     std::filesystem::path programFolder_;
+    std::filesystem::path libraryFolder_;
     WindowSystem& windows_;
     std::unique_ptr<frmMain> window_;
     std::unique_ptr<FrmMainPort> port_;

@@ -208,7 +208,7 @@ void StartUp::SaveAnalysisOptions()
 
 RunReport StartUp::Run()
 {
-    return RunFormula(brokerApp_.get(), programFolder_, window_);
+    return RunFormula(brokerApp_.get(), programFolder_, window_, perUserFolder_);
 }
 
 void StartUp::mCopy_Click()

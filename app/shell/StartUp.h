@@ -48,6 +48,10 @@ public:
     void Close();
     void SaveAnalysisOptions();
 
+    // The user's own data folder: the formula file goes there when the host's formula folder cannot be
+    // written. Without one the formula file always goes to the host's folder.
+    void SetPerUserFolder(std::filesystem::path folder) { perUserFolder_ = std::move(folder); }
+
     // btnRun and mCopy.
     RunReport Run();
     void mCopy_Click();
@@ -72,6 +76,7 @@ private:
     MainWindowPort& window_;
     FilterWindowPort& filters_;
     std::filesystem::path programFolder_;
+    std::filesystem::path perUserFolder_;
 
     std::unique_ptr<BrokerApplication> brokerApp_;
     std::optional<CProgramSettings> appSettings_;

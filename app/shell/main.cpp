@@ -4,10 +4,12 @@
 #include "CustomToolEntry.h"
 #include "MessageBoxSink.h"
 #include "ProgramShell.h"
+#include "UserFolders.h"
 #include "UserSettingsStore.h"
 
 #if defined(TICKSIEVE_SHELL_HAS_LIBRARY)
 #include "LibraryUpgrade.h"
+#include "ScanLibrary.h"
 #endif
 #if defined(TICKSIEVE_SHELL_HAS_X11)
 #include "X11WindowSystem.h"
@@ -51,6 +53,18 @@ std::unique_ptr<WindowSystem> CreateWindowSystem()
     return std::make_unique<NoWindowSystem>();
 }
 
+// The folder of the scan library: the program folder when it can be written, else the user's own
+// (seeded with the installed library). A folder that cannot be used is reported by the library itself
+// when it writes there; the upgrade job reports it at once.
+FolderChoice LibraryFolder(const std::filesystem::path& programFolder)
+{
+#if defined(TICKSIEVE_SHELL_HAS_LIBRARY)
+    return ChooseDataFolder(programFolder, PerUserDataFolder(CurrentUserFolderEnvironment()), kScanLibraryFileName);
+#else
+    return {programFolder, false, {}};
+#endif
+}
+
 } // namespace
 
 // The housekeeping jobs end the program when they are done.
@@ -64,7 +78,14 @@ int RunJob(StartMode mode, const std::filesystem::path& programFolder, SettingsM
         return 0;
     }
 #if defined(TICKSIEVE_SHELL_HAS_LIBRARY)
-    return RunLibraryUpgradeJob(programFolder);
+    // The library the program would use: the user's own when the program folder cannot be written.
+    const FolderChoice folder = LibraryFolder(programFolder);
+    if (!folder.Problem.empty()) {
+        std::cerr << folder.Problem << '\n';
+        if (!std::filesystem::is_directory(folder.Folder))
+            return 1;
+    }
+    return RunLibraryUpgradeJob(folder.Folder);
 #else
     (void)programFolder;
     return 0;
@@ -83,7 +104,9 @@ int Main(QApplication& app)
 
     auto store = CreateUserSettingsStore();
     auto windows = CreateWindowSystem();
-    ProgramShell shell(programFolder, &CreateBrokerApp, *windows, *store, messages);
+    const std::filesystem::path perUser = PerUserDataFolder(CurrentUserFolderEnvironment());
+    ProgramShell shell(programFolder, &CreateBrokerApp, *windows, *store, messages, LibraryFolder(programFolder).Folder,
+                       perUser);
     switch (shell.Start()) {
     case StartUp::LoadResult::Running:
         break;

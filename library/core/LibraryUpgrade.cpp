@@ -65,6 +65,17 @@ int RunLibraryUpgradeJob(const std::filesystem::path& programFolder, const Upgra
     if (!std::filesystem::is_regular_file(library, error))
         return 0;
 
+    if (FileIsReadOnly(library)) {
+        // The conversion refuses to replace it; nothing is backed up for a file that stays as it is.
+        const ConversionOutcome outcome = ConvertScanLibrary(library, environment.Opener);
+        if (outcome.Status == ConversionStatus::AlreadyCurrent || outcome.Status == ConversionStatus::NothingToConvert)
+            return 0;
+        log << "The scan library " << library.string() << " was not converted: "
+            << (outcome.Status == ConversionStatus::WriteFailed ? std::string("the file is read-only.") : outcome.Message)
+            << " It has been left as it is.\n";
+        return 1;
+    }
+
     const std::string time = environment.TimeOfDay ? environment.TimeOfDay() : CurrentTimeOfDay();
     const std::filesystem::path backup = programFolder / ("SIEVE." + time);
     if (!std::filesystem::copy_file(library, backup, std::filesystem::copy_options::none, error)) {

@@ -1,8 +1,10 @@
 #include "ScanLibrary.h"
 
 #include "ScanLibraryFormat.h"
+#include "TextRoutines.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -99,6 +101,8 @@ LibraryOutcome ScanLibrary::Load()
                   "\nIt has been left as it is. Scans cannot be saved until the file is repaired or moved away.";
         return LibraryOutcome{false, damage_};
     };
+    // Taken before the read: a file replaced while it is read then counts as changed at the next save.
+    const std::optional<FileStamp> loadedStamp = StampOf(path_);
     FileReadOutcome file = ReadScanLibraryFile(path_);
     if (!file.Ok())
         return refuse(file.Error);
@@ -115,6 +119,7 @@ LibraryOutcome ScanLibrary::Load()
     lists_ = std::move(*read.Library);
     encoded_.Adopt(std::move(file.Bytes), read.ScanPlaces);
     loaded_ = true;
+    stamp_ = loadedStamp;
     return {};
 }
 
@@ -155,7 +160,42 @@ LibraryOutcome ScanLibrary::Write()
     const FileWriteOutcome written = ReplaceFileAtomicallyFromPieces(path_, pieces, kScanLibraryTemporaryName, opener_);
     if (!written.Ok)
         return {false, "The scan library could not be saved. " + written.Error};
+    stamp_ = StampOf(path_);
     return {};
+}
+
+LibraryOutcome ScanLibrary::Commit(const std::function<LibraryOutcome(bool reread)>& change,
+                                   const std::function<void()>& undo)
+{
+    if (LibraryOutcome refused = RefuseWhenDamaged(); !refused.Ok)
+        return refused;
+    FileLock lock;
+    const std::filesystem::path lockFile = path_.parent_path() / kScanLibraryLockName;
+    if (const std::string problem = lock.Acquire(lockFile, std::chrono::seconds(10)); !problem.empty()) {
+        // A folder that cannot hold the lock file cannot hold the new library either: the write says why.
+        if (!FolderWriteProblem(path_.parent_path()).empty())
+            return Write();
+        return {false, "The scan library could not be saved: " + problem + ". Nothing has been saved."};
+    }
+    bool reread = false;
+    if (StampOf(path_) != stamp_) {
+        if (LibraryOutcome again = Load(); !again.Ok)
+            return {false, again.Error + "\nNothing has been saved."};
+        reread = true;
+    }
+    if (LibraryOutcome changed = change(reread); !changed.Ok)
+        return changed;
+    LibraryOutcome written = Write();
+    if (!written.Ok)
+        undo();
+    return written;
+}
+
+LibraryOutcome ScanLibrary::ChangedMeanwhile() const
+{
+    return {false, "Another program has changed the scan library " + path_.string() +
+                       " since this window read it, so nothing has been changed. Close the window and open it again "
+                       "to see the library as it is now."};
 }
 
 const ScanRecord* ScanLibrary::Scan(std::int32_t k) const
@@ -199,43 +239,53 @@ SaveNewFileOutcome ScanLibrary::SaveNewFile(const ScreenState& screen, const std
         return {false, 0, false, refused.Error};
 
     SaveNewFileOutcome outcome;
-    const std::optional<std::int32_t> existing = FindScan(folderId, name);
-    if (existing && !(confirmOverwrite && confirmOverwrite()))
+    const bool overwrite = FindScan(folderId, name).has_value();
+    if (overwrite && !(confirmOverwrite && confirmOverwrite()))
         return outcome;
 
-    const std::int32_t k = existing ? *existing : ScanCount() + 1;
-    ScanRecord record;
-    record.RecordNumber = k;
-    record.FolderId = std::to_string(folderId);
-    record.ScanName = name;
-    record.Description = description;
-    FillFromScreen(record, screen, k);
-
-    const auto index = static_cast<std::size_t>(k - 1);
+    std::int32_t k = 0;
+    bool replacing = false;
     std::optional<ScanRecord> replaced;
-    if (existing) {
-        replaced = std::exchange(lists_.Scans[index], std::move(record));
-        encoded_.Changed(index);
-    } else {
-        lists_.Scans.push_back(std::move(record));
-        encoded_.Inserted(index);
-    }
-
-    const LibraryOutcome written = Write();
-    if (!written.Ok) {
-        if (replaced) {
+    const auto change = [&](bool) {
+        // Found again: another program may have saved since the question was asked. A scan of that
+        // name that appeared meanwhile is kept; this one becomes a record of its own.
+        const std::optional<std::int32_t> existing = overwrite ? FindScan(folderId, name) : std::nullopt;
+        replacing = existing.has_value();
+        k = existing ? *existing : ScanCount() + 1;
+        ScanRecord record;
+        record.RecordNumber = k;
+        record.FolderId = std::to_string(folderId);
+        record.ScanName = name;
+        record.Description = WithCrLfLineEnds(description);
+        FillFromScreen(record, screen, k);
+        const auto index = static_cast<std::size_t>(k - 1);
+        if (replacing) {
+            replaced = std::exchange(lists_.Scans[index], std::move(record));
+            encoded_.Changed(index);
+        } else {
+            lists_.Scans.push_back(std::move(record));
+            encoded_.Inserted(index);
+        }
+        return LibraryOutcome{};
+    };
+    const auto undo = [&] {
+        const auto index = static_cast<std::size_t>(k - 1);
+        if (replacing) {
             lists_.Scans[index] = std::move(*replaced);
             encoded_.Changed(index);
         } else {
             lists_.Scans.pop_back();
             encoded_.Erased(index);
         }
+    };
+    const LibraryOutcome written = Commit(change, undo);
+    if (!written.Ok) {
         outcome.Error = written.Error;
         return outcome;
     }
     outcome.Saved = true;
     outcome.RecordNumber = k;
-    outcome.Replaced = existing.has_value();
+    outcome.Replaced = replacing;
     return outcome;
 }
 
@@ -243,29 +293,55 @@ InPlaceOutcome ScanLibrary::SaveInPlace(const ScreenState& screen)
 {
     if (SavedRowCount(screen) == 0)
         return {InPlaceResult::NothingToSave, 0, {}};
-    const std::optional<std::int32_t> k = screen.Rows.front().ScanNumber;
-    if (!k || *k == 0)
+    const std::optional<std::int32_t> rowsRecord = screen.Rows.front().ScanNumber;
+    if (!rowsRecord || *rowsRecord == 0)
         return {InPlaceResult::NeedsName, 0, {}};
     if (!loaded_ && damage_.empty())
         Load();
     if (LibraryOutcome refused = RefuseWhenDamaged(); !refused.Ok)
-        return {InPlaceResult::Failed, *k, refused.Error};
+        return {InPlaceResult::Failed, *rowsRecord, refused.Error};
     // Rows that name a record the library does not hold (the file changed since) need a name.
-    if (!Scan(*k))
+    const ScanRecord* known = Scan(*rowsRecord);
+    if (!known)
         return {InPlaceResult::NeedsName, 0, {}};
 
-    const auto index = static_cast<std::size_t>(*k - 1);
-    ScanRecord& record = lists_.Scans[index];
-    ScanRecord previous = record;
-    FillFromScreen(record, screen, *k);
-    encoded_.Changed(index);
-    const LibraryOutcome written = Write();
-    if (!written.Ok) {
-        record = std::move(previous);
+    const std::string name = known->ScanName;
+    const std::string folderId = known->FolderId;
+    std::int32_t k = *rowsRecord;
+    bool needsName = false;
+    ScanRecord previous;
+    const auto change = [&](bool reread) {
+        if (reread) {
+            // The file was read again: the scan is found by its folder and name, wherever it is now.
+            const ScanRecord* same = Scan(k);
+            if (!same || same->ScanName != name || same->FolderId != folderId) {
+                const auto at = std::find_if(lists_.Scans.begin(), lists_.Scans.end(), [&](const ScanRecord& scan) {
+                    return scan.FolderId == folderId && scan.ScanName == name;
+                });
+                if (at == lists_.Scans.end()) {
+                    needsName = true;
+                    return LibraryOutcome{false, {}};
+                }
+                k = static_cast<std::int32_t>(at - lists_.Scans.begin()) + 1;
+            }
+        }
+        const auto index = static_cast<std::size_t>(k - 1);
+        previous = lists_.Scans[index];
+        FillFromScreen(lists_.Scans[index], screen, k);
         encoded_.Changed(index);
-        return {InPlaceResult::Failed, *k, written.Error};
-    }
-    return {InPlaceResult::Saved, *k, {}};
+        return LibraryOutcome{};
+    };
+    const auto undo = [&] {
+        const auto index = static_cast<std::size_t>(k - 1);
+        lists_.Scans[index] = std::move(previous);
+        encoded_.Changed(index);
+    };
+    const LibraryOutcome written = Commit(change, undo);
+    if (needsName)
+        return {InPlaceResult::NeedsName, 0, {}};
+    if (!written.Ok)
+        return {InPlaceResult::Failed, k, written.Error};
+    return {InPlaceResult::Saved, k, {}};
 }
 
 std::optional<ScreenState> ScanLibrary::LoadRecord(std::int32_t k) const
@@ -297,25 +373,32 @@ LibraryOutcome ScanLibrary::AddFolder(const std::string& name, std::int32_t fold
 {
     if (LibraryOutcome refused = RefuseWhenDamaged(); !refused.Ok)
         return refused;
-    lists_.Folders.push_back({name, folderId});
-    LibraryOutcome written = Write();
-    if (!written.Ok)
-        lists_.Folders.pop_back();
-    return written;
+    return Commit(
+        [&](bool reread) {
+            if (reread)
+                return ChangedMeanwhile();
+            lists_.Folders.push_back({name, folderId});
+            return LibraryOutcome{};
+        },
+        [&] { lists_.Folders.pop_back(); });
 }
 
 LibraryOutcome ScanLibrary::RenameFolder(std::int32_t folderId, const std::string& name)
 {
     if (LibraryOutcome refused = RefuseWhenDamaged(); !refused.Ok)
         return refused;
-    const auto folder = FindFolder(lists_.Folders, folderId);
-    if (folder == lists_.Folders.end())
+    if (!FolderExists(folderId))
         return MissingFolder(folderId);
-    std::string previous = std::exchange(folder->FolderName, name);
-    LibraryOutcome written = Write();
-    if (!written.Ok)
-        folder->FolderName = std::move(previous);
-    return written;
+    std::string previous;
+    return Commit(
+        [&](bool reread) {
+            const auto folder = FindFolder(lists_.Folders, folderId);
+            if (reread || folder == lists_.Folders.end())
+                return ChangedMeanwhile();
+            previous = std::exchange(folder->FolderName, name);
+            return LibraryOutcome{};
+        },
+        [&] { FindFolder(lists_.Folders, folderId)->FolderName = std::move(previous); });
 }
 
 LibraryOutcome ScanLibrary::DeleteScan(std::int32_t k)
@@ -324,16 +407,21 @@ LibraryOutcome ScanLibrary::DeleteScan(std::int32_t k)
         return refused;
     if (!Scan(k))
         return {false, "The scan " + std::to_string(k) + " is not in the scan library."};
-    const auto position = lists_.Scans.begin() + (k - 1);
-    ScanRecord removed = std::move(*position);
-    lists_.Scans.erase(position);
-    encoded_.Erased(static_cast<std::size_t>(k - 1));
-    LibraryOutcome written = Write();
-    if (!written.Ok) {
-        lists_.Scans.insert(lists_.Scans.begin() + (k - 1), std::move(removed));
-        encoded_.Inserted(static_cast<std::size_t>(k - 1));
-    }
-    return written;
+    ScanRecord removed;
+    return Commit(
+        [&](bool reread) {
+            if (reread)
+                return ChangedMeanwhile();
+            const auto position = lists_.Scans.begin() + (k - 1);
+            removed = std::move(*position);
+            lists_.Scans.erase(position);
+            encoded_.Erased(static_cast<std::size_t>(k - 1));
+            return LibraryOutcome{};
+        },
+        [&] {
+            lists_.Scans.insert(lists_.Scans.begin() + (k - 1), std::move(removed));
+            encoded_.Inserted(static_cast<std::size_t>(k - 1));
+        });
 }
 
 LibraryOutcome ScanLibrary::DeleteFolder(std::int32_t folderId)
@@ -346,12 +434,16 @@ LibraryOutcome ScanLibrary::DeleteFolder(std::int32_t folderId)
     if (folder == lists_.Folders.end())
         return MissingFolder(folderId);
     const auto index = folder - lists_.Folders.begin();
-    FolderRecord removed = std::move(*folder);
-    lists_.Folders.erase(folder);
-    LibraryOutcome written = Write();
-    if (!written.Ok)
-        lists_.Folders.insert(lists_.Folders.begin() + index, std::move(removed));
-    return written;
+    FolderRecord removed;
+    return Commit(
+        [&](bool reread) {
+            if (reread)
+                return ChangedMeanwhile();
+            removed = std::move(lists_.Folders[static_cast<std::size_t>(index)]);
+            lists_.Folders.erase(lists_.Folders.begin() + index);
+            return LibraryOutcome{};
+        },
+        [&] { lists_.Folders.insert(lists_.Folders.begin() + index, std::move(removed)); });
 }
 
 } // namespace ticksieve

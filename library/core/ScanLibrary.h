@@ -15,6 +15,8 @@ namespace ticksieve {
 
 inline constexpr const char* kScanLibraryFileName = "SIEVES";
 inline constexpr const char* kScanLibraryTemporaryName = "~tmpsf";
+// Held while the library is read again and written, so that two programs saving at once take turns.
+inline constexpr const char* kScanLibraryLockName = "SIEVES.lock";
 
 // Reads a scan library file whole, refusing one larger than a library can be. When the read is not Ok,
 // Error is a sentence naming the file.
@@ -95,6 +97,13 @@ public:
 private:
     LibraryOutcome Write();
     LibraryOutcome RefuseWhenDamaged() const;
+    // Applies a change to the lists and writes them, holding the library's lock. When another program
+    // has replaced the file since it was last read or written here, it is read again first and the
+    // change is told so (reread), to apply itself to what is in the file now. When the write fails,
+    // undo puts the lists back.
+    LibraryOutcome Commit(const std::function<LibraryOutcome(bool reread)>& change, const std::function<void()>& undo);
+    // The answer of a folder or delete command when the file changed under it.
+    LibraryOutcome ChangedMeanwhile() const;
 
     std::filesystem::path path_;
     DeviceOpener opener_;
@@ -104,6 +113,7 @@ private:
     ScanRecordCache encoded_;
     bool loaded_ = false;
     std::string damage_;
+    std::optional<FileStamp> stamp_; // of the file as last read or written here
 };
 
 // The rows a save stores: the condition rows of the grid lines in use, without a

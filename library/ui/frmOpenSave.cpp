@@ -393,9 +393,12 @@ void frmOpenSave::TreeView1_AfterLabelEdit(QTreeWidgetItem* node)
 void frmOpenSave::ShowDescription(const QString& text)
 {
     changingText_ = true;
-    RichTextBox1->setPlainText(text);
+    // Stored with CR LF line ends (older libraries may hold LF alone); the box shows plain lines.
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    RichTextBox1->setPlainText(lines);
     ColourDescription();
-    acceptedDescription_ = text;
+    acceptedDescription_ = lines;
     changingText_ = false;
 }
 

@@ -76,17 +76,65 @@ DeviceOpener FullDisk()
     };
 }
 
-// An interrupted earlier write may leave the named temporary file behind, longer than the new content.
-TEST_F(AtomicFileTest, StaleTemporaryFileOfTheGivenNameIsOverwritten)
+// A temporary file of the given name is another writer's at work, or one left by a crash: it is never
+// written over. Once the write succeeds, the stale temporary files of the target go, the fresh ones stay.
+TEST_F(AtomicFileTest, TemporaryFilesOfOthersAreNeverWrittenOverAndStaleOnesGo)
 {
     Write("target", "old");
-    Write("~tmp", std::string(1000, 'x'));
+    const auto stale = fs::file_time_type::clock::now() - kStaleTemporaryAge - std::chrono::minutes(1);
+    struct Left
+    {
+        std::string name;
+        bool old;
+        bool stays;
+    };
+    const Left left[] = {
+        {"~tmp", false, true},                 // another writer's, at work now
+        {"~tmp.4711-0-0.tmp", true, false},    // made from the given name by a writer that crashed
+        {"target.4711-3-1.tmp", true, false},  // made from the target's name
+        {"target.4711-3-1.tmp.bak", true, true},
+        {"~tmpother", true, true},
+        {"other.4711-0-0.tmp", true, true},    // another file's
+    };
+    for (const Left& file : left) {
+        Write(file.name, std::string(1000, 'x'));
+        if (file.old)
+            fs::last_write_time(folder / file.name, stale);
+    }
     const FileWriteOutcome written = ReplaceFileAtomically(folder / "target", "new", "~tmp");
-    EXPECT_TRUE(written.Ok) << written.Error;
-    EXPECT_EQ(written.Error, "");
-    EXPECT_EQ(written.Reason, "");
+    ASSERT_TRUE(written.Ok) << written.Error;
     EXPECT_EQ(Read("target"), "new");
-    EXPECT_EQ(Names(), (std::vector<std::string>{"target"}));
+    EXPECT_EQ(Read("~tmp"), std::string(1000, 'x'));
+    std::vector<std::string> expected{"target"};
+    for (const Left& file : left)
+        if (file.stays)
+            expected.push_back(file.name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(), expected);
+
+    // The fresh one goes too once it is old.
+    fs::last_write_time(folder / "~tmp", stale);
+    ASSERT_TRUE(ReplaceFileAtomically(folder / "target", "newer", "~tmp").Ok);
+    EXPECT_FALSE(fs::exists(folder / "~tmp"));
+}
+
+TEST_F(AtomicFileTest, ReadOnlyTargetIsRefusedAndLeftAsItIs)
+{
+    Write("target", "old");
+    fs::permissions(folder / "target", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_TRUE(FileIsReadOnly(folder / "target"));
+    for (const std::string name : {"~tmp", ""}) {
+        const FileWriteOutcome written = ReplaceFileAtomically(folder / "target", "new", name);
+        EXPECT_FALSE(written.Ok);
+        EXPECT_EQ(written.Error, "The file " + (folder / "target").string() +
+                                     " is read-only, so it has not been replaced. It has been left as it is.");
+        EXPECT_EQ(written.Reason, "the file is read-only");
+        EXPECT_EQ(Read("target"), "old");
+        EXPECT_EQ(fs::status(folder / "target").permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        EXPECT_EQ(Names(), (std::vector<std::string>{"target"}));
+    }
+    EXPECT_FALSE(FileIsReadOnly(folder / "missing"));
 }
 
 TEST_F(AtomicFileTest, FailedWriteKeepsTheTargetRemovesTheTemporaryFileAndSaysWhy)
