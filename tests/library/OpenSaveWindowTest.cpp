@@ -208,6 +208,8 @@ private slots:
         Click(*w, w->FindNode("X2"));
         Type(w->Text1, "Breakout (2)");
         Type(w->RichTextBox1, QString::fromUtf8("Caf\xC3\xA9 rule"));
+        QTest::keyClick(w->RichTextBox1, Qt::Key_Return);
+        QTest::keyClicks(w->RichTextBox1, "line two");
         QTest::mouseClick(w->btnOK, Qt::LeftButton);
 
         QCOMPARE(w->result(), int(QDialog::Accepted));
@@ -219,8 +221,14 @@ private slots:
         QVERIFY(reread.Load().Ok);
         QCOMPARE(reread.ScanCount(), 1);
         QCOMPARE(reread.Scan(1)->FolderId, std::string("2"));
-        QCOMPARE(reread.Scan(1)->Description, std::string("Caf\xC3\xA9 rule"));
+        // Stored with the library's CR LF line ends, shown again as the lines typed.
+        QCOMPARE(reread.Scan(1)->Description, std::string("Caf\xC3\xA9 rule\r\nline two"));
         QCOMPARE(reread.Scan(1)->Conditions.size(), std::size_t(2));
+        w.reset();
+        auto opened = Window(true);
+        opened->FindNode("X2")->setExpanded(true);
+        Click(*opened, opened->FindNode("Z1"));
+        QCOMPARE(opened->RichTextBox1->toPlainText(), QString::fromUtf8("Caf\xC3\xA9 rule\nline two"));
     }
 
     void refusesInvalidNames_data()

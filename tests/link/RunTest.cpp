@@ -183,6 +183,32 @@ TEST_F(Run, CreatesAMissingFormulaFolder)
     EXPECT_TRUE(fs::exists(root / "AFL" / "Unnamed.afl"));
 }
 
+// The host's formula folder cannot be written (here a file stands in its place, which stops any user):
+// the formula file goes to the user's own folder and the host loads it from there. Without a folder
+// of the user's own the run stops, naming the folder and why.
+TEST_F(Run, UnwritableFormulaFolderSendsTheFileToTheUsersFolder)
+{
+    fs::remove_all(root / "Formulas");
+    std::ofstream(root / "Formulas") << "in the way";
+    const fs::path user = root / "user-data";
+    const auto report = RunFormula(&host, programFolder, window, user);
+    ASSERT_EQ(report.Outcome, RunOutcome::Ran) << report.Failure;
+    const fs::path file = user / "Formulas" / "Unnamed.afl";
+    EXPECT_EQ(report.FormulaFile, file);
+    EXPECT_NE(ReadFile(file).find("Filter = Close > 5;"), std::string::npos);
+    EXPECT_EQ(host.calls.at(2), "LoadFormula(" + file.string() + ")");
+
+    std::ofstream(user / "blocked") << "not a folder";
+    const auto stopped = RunFormula(&host, programFolder, window, user / "blocked");
+    EXPECT_EQ(stopped.Outcome, RunOutcome::Stopped);
+    EXPECT_NE(stopped.Failure.find("The host's formula folder " + (root / "Formulas").string() + " cannot be written ("),
+              std::string::npos)
+        << stopped.Failure;
+    EXPECT_NE(stopped.Failure.find("The folder " + (user / "blocked" / "Formulas").string() + " cannot be created: "),
+              std::string::npos)
+        << stopped.Failure;
+}
+
 TEST_F(Run, StopsSilentlyAtTheFirstFailureKeepingWhatWasDone)
 {
     host.FailOn("ClearFilters");
