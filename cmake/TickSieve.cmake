@@ -7,6 +7,23 @@ elseif(MSVC)
     target_compile_options(ticksieve_warnings INTERFACE /W4)
 endif()
 
+# Google Test: the installed one, or when cross-building, the distribution's sources built with
+# the cross compiler.
+macro(ticksieve_find_gtest)
+    if(CMAKE_CROSSCOMPILING)
+        set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+        set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+        add_subdirectory(/usr/src/googletest googletest EXCLUDE_FROM_ALL)
+        foreach(gtest_target gtest gtest_main gmock gmock_main)
+            if(NOT TARGET GTest::${gtest_target})
+                add_library(GTest::${gtest_target} ALIAS ${gtest_target})
+            endif()
+        endforeach()
+    else()
+        find_package(GTest REQUIRED)
+    endif()
+endmacro()
+
 # Every test runs against throw-away configuration and runtime folders, never the user's own.
 set(TICKSIEVE_TEST_HOME "${CMAKE_BINARY_DIR}/test-home")
 file(MAKE_DIRECTORY "${TICKSIEVE_TEST_HOME}/config" "${TICKSIEVE_TEST_HOME}/runtime" "${TICKSIEVE_TEST_HOME}/etc")
@@ -34,7 +51,14 @@ function(ticksieve_add_qtest name)
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test Qt6::Widgets ticksieve_warnings)
-    add_test(NAME ${name} COMMAND ${name})
+    if(WIN32 AND CMAKE_CROSSCOMPILING)
+        # Under wine: its Qt leaves no console output and wine keeps QT_* variables from the
+        # program, so the platform is an argument and the log a file, shown afterwards.
+        add_test(NAME ${name} COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}>
+                 "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" -P ${PROJECT_SOURCE_DIR}/cmake/RunWindowsQtTest.cmake)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "${TICKSIEVE_TEST_ENV};QT_QPA_PLATFORM=offscreen"
         LABELS "gui;${ARG_LABELS}")

@@ -1,8 +1,10 @@
 // A second process with top-level windows for the window tests:
-//   window-helper <state>:<title> ...    state is shown, minimised or hidden
+//   window-helper <state>:<title> ...    state is shown, minimised, hidden, or status (shown,
+//                                        with a status bar along its bottom)
 // It keeps its windows until it is ended.
 #include <windows.h>
 
+#include <commctrl.h>
 #include <shellapi.h>
 
 #include <string>
@@ -11,6 +13,10 @@ namespace {
 
 LRESULT CALLBACK HelperProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // A status bar places itself along the bottom when its parent's size changes.
+    if (message == WM_SIZE)
+        if (HWND bar = ::FindWindowExW(window, nullptr, STATUSCLASSNAMEW, nullptr))
+            ::SendMessageW(bar, WM_SIZE, 0, 0);
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -35,7 +41,13 @@ int main()
         HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, argument.substr(colon + 1).c_str(),
                                         WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 10, 10, 400, 300, nullptr, nullptr,
                                         instance, nullptr);
-        if (state == L"shown")
+        if (state == L"status") {
+            INITCOMMONCONTROLSEX controls{sizeof controls, ICC_BAR_CLASSES};
+            ::InitCommonControlsEx(&controls);
+            ::CreateWindowExW(0, STATUSCLASSNAMEW, L"Ready", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window, nullptr,
+                              instance, nullptr);
+        }
+        if (state == L"shown" || state == L"status")
             ::ShowWindow(window, SW_SHOWNORMAL);
         else if (state == L"minimised")
             ::ShowWindow(window, SW_SHOWMINIMIZED);

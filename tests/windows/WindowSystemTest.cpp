@@ -23,7 +23,7 @@ class WindowSystemTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        helper = new wintest::HelperWindows({L"shown:amibroker - lower", L"shown:My AmiBroker", L"shown:AmiBroker - Demo",
+        helper = new wintest::HelperWindows({L"shown:amibroker - lower", L"shown:My AmiBroker", L"status:AmiBroker - Demo",
                                              L"minimised:TickSieve test minimised", L"hidden:TickSieve test hidden",
                                              L"shown:" + WideText(LongTitle)});
         Win32WindowSystem windows;
@@ -124,10 +124,49 @@ TEST_F(WindowSystemTest, DocksIntoTheHostsWindowAndBack)
     EXPECT_TRUE(windows.Dock(handle, host));
     EXPECT_EQ(::GetAncestor(own, GA_PARENT), Hwnd(host));
     EXPECT_EQ(windows.FindWindowByTitle("TickSieve test own"), 0u) << "a child is no longer top-level";
+    EXPECT_TRUE(::GetWindowLongPtrW(own, GWL_STYLE) & WS_CHILD);
+    EXPECT_FALSE(::GetWindowLongPtrW(own, GWL_STYLE) & WS_CAPTION) << "no frame inside the host";
+
+    // The docked window covers the host's client area down to its status bar, and follows the host's size.
+    auto placed = [&] {
+        RECT rect{};
+        ::GetWindowRect(own, &rect);
+        ::MapWindowPoints(nullptr, Hwnd(host), reinterpret_cast<POINT*>(&rect), 2);
+        return ClientRectangle{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+    };
+    RECT client{};
+    ::GetClientRect(Hwnd(host), &client);
+    HWND bar = ::FindWindowExW(Hwnd(host), nullptr, L"msctls_statusbar32", nullptr);
+    ASSERT_NE(bar, nullptr);
+    RECT barRect{};
+    ::GetWindowRect(bar, &barRect);
+    const int barHeight = barRect.bottom - barRect.top;
+    ASSERT_GT(barHeight, 0);
+    EXPECT_EQ(placed(), (ClientRectangle{0, 0, client.right, client.bottom - barHeight}));
+    EXPECT_EQ(Win32WindowSystem::DockArea(host, handle), placed());
+
+    ::SetWindowPos(Hwnd(host), nullptr, 0, 0, 520, 410, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const auto pumpedUntil = [&](auto ready) {
+        return wintest::WaitFor([&] {
+            MSG message;
+            while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                ::DispatchMessageW(&message);
+            return ready();
+        });
+    };
+    EXPECT_TRUE(pumpedUntil([&] {
+        ::GetClientRect(Hwnd(host), &client);
+        ::GetWindowRect(bar, &barRect);
+        return client.right > 400 &&
+               placed() == ClientRectangle{0, 0, client.right, client.bottom - (barRect.bottom - barRect.top)};
+    })) << "followed the host to " << client.right << "x" << client.bottom << ", placed at " << placed().width
+        << "x" << placed().height;
 
     EXPECT_TRUE(windows.Undock(handle));
     EXPECT_EQ(::GetAncestor(own, GA_PARENT), ::GetDesktopWindow());
     EXPECT_EQ(windows.FindWindowByTitle("TickSieve test own"), handle);
+    EXPECT_TRUE(::GetWindowLongPtrW(own, GWL_STYLE) & WS_CAPTION) << "the frame is back";
+    EXPECT_FALSE(::GetWindowLongPtrW(own, GWL_STYLE) & WS_CHILD);
 
     ::DestroyWindow(own);
     EXPECT_FALSE(windows.Dock(handle, host)) << "a destroyed window";

@@ -11,15 +11,29 @@ target_include_directories(registry-probe PRIVATE ${settings_test_dir})
 target_link_libraries(registry-probe PRIVATE ticksieve_settings ticksieve_warnings)
 
 add_executable(window-helper ${windows_test_dir}/WindowHelper.cpp)
-target_link_libraries(window-helper PRIVATE user32 shell32 ticksieve_warnings)
+target_link_libraries(window-helper PRIVATE user32 shell32 comctl32 ticksieve_warnings)
 
 ticksieve_add_gtest(test_windows_windowing SOURCES ${windows_test_dir}/WindowSystemTest.cpp
     LIBS ticksieve_win32 user32 advapi32)
 target_include_directories(test_windows_windowing PRIVATE ${windows_test_dir})
 add_dependencies(test_windows_windowing window-helper)
 
+add_library(ticksieve_broker_double_objects STATIC ${windows_test_dir}/BrokerDoubleObjects.cpp)
+target_include_directories(ticksieve_broker_double_objects PUBLIC ${windows_test_dir})
+target_link_libraries(ticksieve_broker_double_objects PUBLIC ole32 oleaut32 uuid PRIVATE ticksieve_warnings)
+
 add_executable(broker-double ${windows_test_dir}/BrokerDouble.cpp)
-target_link_libraries(broker-double PRIVATE ole32 oleaut32 uuid user32 shell32 ticksieve_warnings)
+target_link_libraries(broker-double PRIVATE ticksieve_broker_double_objects user32 shell32 ticksieve_warnings)
+
+# The host to dock into and run against, for the end-to-end test under wine (run-wine-e2e.sh).
+add_executable(host-double WIN32 ${windows_test_dir}/HostDouble.cpp)
+target_link_libraries(host-double PRIVATE ticksieve_broker_double_objects user32 gdi32 shell32 comctl32 advapi32
+                      ticksieve_warnings)
+if(MINGW)
+    # A window program with the usual main(); its run-time linked in, so it runs from any folder.
+    target_link_options(host-double PRIVATE -static)
+    target_compile_definitions(host-double PRIVATE UNICODE _UNICODE)
+endif()
 
 ticksieve_add_gtest(test_windows_broker SOURCES ${windows_test_dir}/ComBrokerTest.cpp
     LIBS ticksieve_win32 advapi32)
