@@ -1,14 +1,18 @@
 // Engine speed: the typical screen over the real S&P 500 quotes, opening the database and the first exploration,
 // a five-condition screen over 5,000 synthetic symbols of 5,000 bars (one core, all cores, and TA-Lib computing
-// the same indicators over the same arrays), and peak memory.
+// the same indicators over the same arrays), peak memory, and an SSE kernel run after an AVX2 one.
 #include "engine/AnalysisRunner.h"
 #include "engine/AsciiImport.h"
 #include "engine/DemoDatabase.h"
+#include "Indicators.h"
 #include "engine/QuotesDatabase.h"
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -40,6 +44,23 @@ const char* const kFiveConditions = "Filter = Cross( MA( Close, 20 ), MA( Close,
                                     "AddColumn( Close, \"Close  \" );\r\nAddColumn( Open, \"Open  \" );\r\n"
                                     "AddColumn( High, \"High  \" );\r\nAddColumn( Low, \"Low  \" );\r\n"
                                     "AddColumn( Volume, \"Volume      \" );";
+
+// Whether the processor reports the upper halves of the vector registers in use (XINUSE bit 2 from XGETBV with
+// ECX = 1); false where it cannot tell.
+bool UpperVectorHalvesInUse()
+{
+#if defined(__x86_64__) && defined(__GNUC__)
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid_count(0xd, 1, &a, &b, &c, &d) || !(a & 4u)) {
+        return false;
+    }
+    unsigned lo = 0, hi = 0;
+    asm volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(1));
+    return (lo & 4u) != 0;
+#else
+    return false;
+#endif
+}
 
 double PeakRssMb()
 {
@@ -194,6 +215,36 @@ void BM_ManyScreensMemory(benchmark::State& state)
     state.counters["peak_rss_mb_after"] = PeakRssMb();
 }
 BENCHMARK(BM_ManyScreensMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// A kernel built only for the baseline (SSE) and calling no other, the true range over one synthetic symbol 5,000
+// times (its arrays stay in the cache), timed alone (argument 0) and right after one Wilders call (argument 1),
+// whose AVX2 build runs where the processor has it. An AVX2 kernel that returns with the upper halves of the vector
+// registers in use slows every later SSE instruction on processors that track that state per instruction, until
+// something clears it; the two times match when every kernel leaves them clean. The counter "upper_in_use" is 1
+// when the processor reports those halves in use right after the Wilders call.
+void BM_SseKernelAfterAvx2Kernel(benchmark::State& state)
+{
+    double upperInUse = 0;
+    const auto snap = Synthetic();
+    std::vector<double> out(5000), smooth(5000);
+    for (auto _ : state) {
+        if (state.range(0) == 1) {
+            const QuoteSeries& first = snap->Quotes.front();
+            kernels::Wilders(first.Close.data(), first.Size(), 14, smooth.data());
+            upperInUse = UpperVectorHalvesInUse() ? 1 : 0;
+            benchmark::DoNotOptimize(smooth.data());
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        const QuoteSeries& q = snap->Quotes.front();
+        for (int k = 0; k < 5000; ++k) {
+            kernels::TrueRange(q.High.data(), q.Low.data(), q.Close.data(), q.Size(), out.data());
+            benchmark::DoNotOptimize(out.data());
+        }
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.counters["upper_in_use"] = upperInUse;
+}
+BENCHMARK(BM_SseKernelAfterAvx2Kernel)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 #ifdef TICKSIEVE_WITH_TALIB
 // TA-Lib computing the five screen's indicators over the same arrays, one core: SMA 20 and 50, RSI 14,

@@ -45,8 +45,10 @@ TICKSIEVE_VECTOR_CLONES void LinearRecurrencePair(const double* x, std::size_t n
 
 // y[i] = a y[i-1] + b[i] for i in [0, n), y[-1] = y0; b and y may be the same array. Four bars per step: the
 // serial dependency (one multiply and one add) then spans four bars, so the loop runs at the speed of its
-// independent arithmetic instead of its latency. Rounding differs from the plain loop by a few ulps.
-double LinearRecurrence(const double* b, std::size_t n, double a, double y0, double* y)
+// independent arithmetic instead of its latency. Rounding differs from the plain loop by a few ulps. Built for AVX2
+// as its callers are: an AVX2 loop calling into baseline code would run it with the upper halves of the vector
+// registers in use, which GCC does not always clear before such a call, and leave them so for all SSE code after.
+TICKSIEVE_VECTOR_CLONES double LinearRecurrence(const double* b, std::size_t n, double a, double y0, double* y)
 {
     const double a2 = a * a, a3 = a2 * a, a4 = a2 * a2;
     double last = y0;

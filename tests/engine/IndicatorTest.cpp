@@ -2,8 +2,14 @@
 // written from the definitions (on synthetic quotes and, when present, real S&P 500 quotes).
 #include "EngineTestSupport.h"
 
+#include "Indicators.h"
+
 #include <algorithm>
 #include <functional>
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
 
 using namespace ticksieve::engine;
 using namespace ticksieve::engine::testing;
@@ -439,5 +445,59 @@ INSTANTIATE_TEST_SUITE_P(
                           return out;
                       }}),
     [](const ::testing::TestParamInfo<ReferenceCase>& p) { return std::string(p.param.Name); });
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The processor's record of the upper halves of the vector registers being in use (XINUSE bit 2, from XGETBV with
+// ECX = 1), which makes later SSE code slow on many processors.
+bool UpperHalvesInUse()
+{
+    unsigned lo = 0, hi = 0;
+    asm volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(1));
+    return (lo & 4u) != 0;
+}
+
+__attribute__((target("avx"))) void ClearUpperHalves() { _mm256_zeroupper(); }
+
+// Every kernel built for AVX2 leaves the upper halves clean when it returns, also through a call into code built
+// for the baseline.
+TEST(VectorState, KernelsReturnWithCleanUpperHalves)
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__builtin_cpu_supports("avx2") || !__get_cpuid_count(0xd, 1, &a, &b, &c, &d) || !(a & 4u)) {
+        GTEST_SKIP() << "the processor has no AVX2 or does not report the vector state";
+    }
+    const QuoteSeries q = SyntheticSeries(5, 600, 20201231);
+    Series withNull = q.Close;
+    withNull[300] = N;
+    const double* h = q.High.data();
+    const double* l = q.Low.data();
+    const double* cl = q.Close.data();
+    const std::size_t n = q.Size();
+    Series o1(n), o2(n);
+    using namespace kernels;
+    const std::vector<std::pair<const char*, std::function<void()>>> calls = {
+        {"Ma", [&] { Ma(cl, n, 20, o1.data()); }},
+        {"Sum", [&] { Sum(cl, n, 7, o1.data()); }},
+        {"Ema", [&] { Ema(cl, n, 12, o1.data()); }},
+        {"EmaWithNull", [&] { Ema(withNull.data(), n, 12, o1.data()); }},
+        {"EmaPair", [&] { EmaPair(cl, n, 12, 26, o1.data(), o2.data()); }},
+        {"Wilders", [&] { Wilders(cl, n, 14, o1.data()); }},
+        {"Atr", [&] { Atr(h, l, cl, n, 14, o1.data()); }},
+        {"Adx", [&] { Directional(h, l, cl, n, 14, 2, o1.data()); }},
+        {"StDev", [&] { StDev(cl, n, 20, o1.data()); }},
+        {"BBand", [&] { BBand(cl, n, 20, 2, o1.data()); }},
+        {"RsiA", [&] { RsiA(cl, n, 14, o1.data()); }},
+        {"Hhv", [&] { Hhv(h, n, 5, o1.data()); }},
+        {"Cross", [&] { Cross(cl, false, o1.data(), false, n, o2.data()); }},
+        {"HasNullAfter", [&] { o1[0] = HasNullAfter(withNull.data(), n, 0) ? 1 : 0; }},
+    };
+    for (const auto& [name, call] : calls) {
+        ClearUpperHalves();
+        ASSERT_FALSE(UpperHalvesInUse());
+        call();
+        EXPECT_FALSE(UpperHalvesInUse()) << name;
+    }
+}
+#endif
 
 } // namespace
