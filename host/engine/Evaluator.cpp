@@ -251,6 +251,14 @@ inline double Select(bool holds, double yes, double no, double x, double y)
     return ((x != x) | (y != y)) ? kNull : value;
 }
 
+// & and | work on the operands' whole parts (truncated toward zero) as 64-bit two's complement numbers. Only
+// values from -2^63 up to below 2^63 have one; Null, infinities and larger values give Null.
+inline bool BitOperands(double x, double y)
+{
+    constexpr double kLimit = 0x1p63;
+    return (x >= -kLimit) & (x < kLimit) & (y >= -kLimit) & (y < kLimit);
+}
+
 template <Operator Op> inline double Apply(double x, double y)
 {
     if constexpr (Op == Operator::Add) {
@@ -285,11 +293,9 @@ template <Operator Op> inline double Apply(double x, double y)
         const double unlessTrue = ((x != x) | (y != y)) ? kNull : 0.0;
         return (((x == x) & (x != 0)) | ((y == y) & (y != 0))) ? 1.0 : unlessTrue;
     } else if constexpr (Op == Operator::BitAnd) {
-        return std::isunordered(x, y) ? kNull
-                                      : static_cast<double>(static_cast<long long>(x) & static_cast<long long>(y));
+        return BitOperands(x, y) ? static_cast<double>(static_cast<long long>(x) & static_cast<long long>(y)) : kNull;
     } else {
-        return std::isunordered(x, y) ? kNull
-                                      : static_cast<double>(static_cast<long long>(x) | static_cast<long long>(y));
+        return BitOperands(x, y) ? static_cast<double>(static_cast<long long>(x) | static_cast<long long>(y)) : kNull;
     }
 }
 

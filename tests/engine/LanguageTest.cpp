@@ -49,6 +49,14 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"AndBelowNot", "NOT 0 AND 0", {1}, {0}},
         ValueCase{"OrBelowAnd", "1 OR 0 AND 0", {1}, {1}},
         ValueCase{"ModuloAndBitOperators", "(7 % 4) + (6 & 3) * 10 + (4 | 1) * 100", {1}, {3 + 20 + 500}},
+        // -6 & 7 = 2 in two's complement, 5 | 2 = 7.
+        ValueCase{"BitOperatorsTruncateTowardZero", "(-6.7 & 7) + (5.9 | 2) * 10", {1}, {72}},
+        // Whole numbers from -2^63 up to below 2^63 take part; beyond them, and infinities, the result is Null.
+        ValueCase{"BitOperatorsOutsideTheIntegerRangeAreNull", "C | 0",
+                  {1e19, -1e19, 9.2e18, -0x1p63, 0x1p63, HUGE_VAL, -HUGE_VAL},
+                  {N, N, 9.2e18, -0x1p63, N, N, N}},
+        ValueCase{"BitAndOutsideTheIntegerRangeIsNull", "(1e19 & C) + (C & -1e300)", {1}, {N}},
+        ValueCase{"BitOperatorsOnConstantsOutsideTheRange", "(1e19 | 0) + (0 | -1e19)", {1}, {N}},
         ValueCase{"NamesIgnoreCase", "close + CLOSE + c", {2}, {6}},
         ValueCase{"CommentsAreSkipped", "C /* a comment ; */ + // to the end\n 1", {2}, {3}},
         ValueCase{"ConstantsTrueFalse", "True + False * 5", {1}, {1}},
