@@ -6,7 +6,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
@@ -29,9 +33,12 @@ AnalysisView::AnalysisView(std::shared_ptr<const engine::DatabaseSnapshot> quote
     export_ = new QPushButton(tr("&Export CSV..."), this);
     export_->setObjectName(QStringLiteral("btnExportCsv"));
 
+    exportStatus_ = new QLabel(this);
+    exportStatus_->setObjectName(QStringLiteral("lblExportStatus"));
+    exportStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* bar = new QHBoxLayout;
     bar->addWidget(export_);
-    bar->addStretch(1);
+    bar->addWidget(exportStatus_, 1);
     bar->addWidget(style_);
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter->addWidget(table_);
@@ -53,9 +60,10 @@ AnalysisView::AnalysisView(std::shared_ptr<const engine::DatabaseSnapshot> quote
     });
 }
 
-void AnalysisView::SetResult(engine::AnalysisResult result)
+void AnalysisView::SetResult(engine::AnalysisResult result, const RunContext& context)
 {
-    table_->SetResult(std::move(result));
+    exportStatus_->clear();
+    table_->SetResult(std::move(result), context);
     if (!table_->Result().Rows.empty()) {
         table_->View()->selectRow(0);
     }
@@ -88,17 +96,28 @@ void AnalysisView::ExportClicked()
 {
     const QString path = QFileDialog::getSaveFileName(this, tr("Export the results"), QStringLiteral("results.csv"),
                                                       tr("CSV files (*.csv)"));
-    if (path.isEmpty()) {
-        return;
+    if (!path.isEmpty()) {
+        ExportTo(path);
     }
+}
+
+bool AnalysisView::ExportTo(const QString& path)
+{
     QString error;
     // A large result takes a noticeable moment to write.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool written = table_->ExportCsv(path, &error);
     QApplication::restoreOverrideCursor();
     if (!written) {
+        exportStatus_->setText(tr("Not exported."));
         QMessageBox::warning(this, tr("Export"), tr("The results could not be written to %1: %2").arg(path, error));
+        return false;
     }
+    const auto rows = static_cast<qulonglong>(table_->Result().Rows.size());
+    exportStatus_->setText(tr("%1 %2 written to %3")
+                               .arg(QLocale::system().toString(rows), rows == 1 ? tr("row") : tr("rows"),
+                                    QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+    return true;
 }
 
 } // namespace ticksieve::results

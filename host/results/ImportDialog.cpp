@@ -1,5 +1,6 @@
 #include "results/ImportDialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEventLoop>
@@ -90,6 +91,11 @@ ImportDialog::ImportDialog(engine::QuotesDatabase& db, QWidget* parent) : QDialo
     separator_ = new QComboBox(this);
     separator_->setObjectName(QStringLiteral("cboSeparator"));
     separator_->addItems({tr("Automatic"), tr("Comma"), tr("Semicolon"), tr("Tab")});
+    adjust_ = new QCheckBox(tr("&Adjust prices by the adjusted close (splits and dividends)"), this);
+    adjust_->setObjectName(QStringLiteral("chkAdjust"));
+    adjust_->setChecked(true);
+    adjust_->setToolTip(tr("When a file has an adjusted-close column, open, high, low and close are multiplied by "
+                           "adjusted close / close and the volume is divided by it."));
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("importProgress"));
     progress_->setRange(0, 1000);
@@ -116,6 +122,7 @@ ImportDialog::ImportDialog(engine::QuotesDatabase& db, QWidget* parent) : QDialo
     form->addRow(tr("Columns without a header line:"), columns_);
     form->addRow(tr("Date order:"), dateOrder_);
     form->addRow(tr("Separator:"), separator_);
+    form->addRow(QString(), adjust_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(importButton_);
@@ -167,6 +174,7 @@ engine::ImportOptions ImportDialog::Options() const
     o.Order = orders[std::clamp(dateOrder_->currentIndex(), 0, 3)];
     static const char separators[] = {0, ',', ';', '\t'};
     o.Separator = separators[std::clamp(separator_->currentIndex(), 0, 3)];
+    o.Adjust = adjust_->isChecked();
     return o;
 }
 

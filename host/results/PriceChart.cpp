@@ -119,6 +119,11 @@ void PriceChart::Rebuild()
                 QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(Timestamp(quotes_.Dates[end - 1])) + 86400000));
     auto* y = new QValueAxis();
     y->setRange(low - pad, high + pad);
+    // Round tick values; prices that are all positive never get an axis below 0.
+    y->applyNiceNumbers();
+    if (low >= 0 && y->min() < 0) {
+        y->setMin(0);
+    }
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     for (QAbstractSeries* s : chart->series()) {

@@ -8,6 +8,9 @@
 #include "results/ResultTableModel.h"
 
 #include <QChart>
+#include <QCheckBox>
+#include <QLabel>
+#include <QValueAxis>
 #include <QFile>
 #include <QHeaderView>
 #include <QPlainTextEdit>
@@ -378,6 +381,70 @@ private slots:
         QCOMPARE(chart.MarkedShown(), 1);
     }
 
+    void PriceAxisStaysAboveZeroForPositivePrices()
+    {
+        // A series that falls from about 3,300 to 80 (an unadjusted split): the axis starts at 0, not below.
+        QuoteSeries q;
+        for (int i = 0; i < 40; ++i) {
+            const double c = i < 20 ? 3300 + i : 80 + i;
+            q.Append(DateOfDayNumber(DayNumber(20210104) + i), c, c + 5, c - 5, c, 1000, 0);
+        }
+        PriceChart chart;
+        chart.SetSeries(QStringLiteral("T"), q, {});
+        const auto axes = chart.Chart()->axes(Qt::Vertical);
+        QCOMPARE(axes.size(), 1);
+        const auto* y = qobject_cast<const QValueAxis*>(axes.front());
+        QVERIFY(y);
+        QVERIFY2(y->min() >= 0 && y->min() <= 75, qPrintable(QString::number(y->min())));
+        QVERIFY(y->max() >= 3324);
+    }
+
+    void SummarySaysWhatWasTestedAndWhyARunIsEmpty_data()
+    {
+        QTest::addColumn<int>("applyTo");
+        QTest::addColumn<int>("rangeMode");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("all symbols") << 0 << 0 << 3 << "3 rows from 2 of 300 symbols tested (all quotes).";
+        QTest::newRow("current symbol") << 1 << 1 << 1 << "1 row of AAPL, the current symbol (the last 5 bars of each symbol).";
+        QTest::newRow("empty, last days")
+            << 0 << 2 << 0
+            << "No rows: no bar passed in the range used, the last 5 days, 2021-04-17 to 2021-04-21; the latest date "
+               "in the database is 2021-04-21; 300 symbols were tested.";
+        QTest::newRow("empty, current symbol")
+            << 1 << 0 << 0
+            << "No rows: no bar passed in the range used, all quotes; the latest date in the database is 2021-04-21; "
+               "the current symbol AAPL was tested.";
+    }
+    void SummarySaysWhatWasTestedAndWhyARunIsEmpty()
+    {
+        QFETCH(int, applyTo);
+        QFETCH(int, rangeMode);
+        QFETCH(int, rows);
+        QFETCH(QString, expected);
+        AnalysisResult r = SampleResult();
+        r.Rows.resize(static_cast<std::size_t>(rows));
+        r.Values.resize(static_cast<std::size_t>(rows) * 2);
+        r.SymbolsTested = applyTo == 1 ? 1 : 300;
+        r.LatestDate = 20210421;
+        ResultTable table;
+        table.SetResult(r, {applyTo, QStringLiteral("AAPL"), rangeMode, 5});
+        QCOMPARE(table.SummaryText(), expected);
+    }
+
+    void ExportSaysWhereItWrote()
+    {
+        auto snap = std::make_shared<DatabaseSnapshot>(ticksieve::engine::testing::SnapshotOf({}));
+        AnalysisView view(snap);
+        view.SetResult(SampleResult());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.csv"));
+        QVERIFY(view.ExportTo(path));
+        const auto* status = view.findChild<QLabel*>(QStringLiteral("lblExportStatus"));
+        QVERIFY(status);
+        QCOMPARE(status->text(), QStringLiteral("3 rows written to %1").arg(QDir::toNativeSeparators(path)));
+    }
+
     void SelectedRowShowsItsSymbolWithItsPassingBars()
     {
         const QuoteSeries a = SyntheticSeries(1, 200, 20201231), b = SyntheticSeries(2, 200, 20201231);
@@ -411,6 +478,28 @@ private slots:
         QVERIFY(text->toPlainText().contains(QStringLiteral("XYZ.csv, line 3:")));
         QCOMPARE(dialog.findChild<QProgressBar*>(QStringLiteral("importProgress"))->value(), 1000);
         QCOMPARE(db->Quotes("XYZ").Size(), std::size_t(1));
+    }
+
+    void ImportDialogAdjustsUnlessUnticked()
+    {
+        QTemporaryDir dir;
+        QFile data(dir.filePath(QStringLiteral("SPL.csv")));
+        QVERIFY(data.open(QIODevice::WriteOnly));
+        data.write("Date,Close,Adj Close\n2021-01-04,100,50\n2021-01-05,52,52\n");
+        data.close();
+        auto db = QuotesDatabase::Open(dir.filePath(QStringLiteral("db")).toStdString());
+        ImportDialog dialog(*db);
+        dialog.SetSource(data.fileName());
+        auto* adjust = dialog.findChild<QCheckBox*>(QStringLiteral("chkAdjust"));
+        QVERIFY(adjust && adjust->isChecked());
+        QVERIFY(dialog.RunImport().Ok());
+        QCOMPARE(db->Quotes("SPL").Close, (std::vector<double>{50, 52}));
+        const auto* text = dialog.findChild<QPlainTextEdit*>(QStringLiteral("txtReport"));
+        QVERIFY(text->toPlainText().contains(QStringLiteral("Adjusted for splits and dividends")));
+        adjust->setChecked(false);
+        QVERIFY(dialog.RunImport().Ok());
+        QCOMPARE(db->Quotes("SPL").Close, (std::vector<double>{100, 52}));
+        QVERIFY(text->toPlainText().contains(QStringLiteral("Not adjusted")));
     }
 };
 

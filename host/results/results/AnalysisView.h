@@ -1,12 +1,14 @@
 #pragma once
 
 #include "engine/AnalysisRunner.h"
+#include "results/ResultTable.h"
 
 #include <QWidget>
 
 #include <memory>
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 
 namespace ticksieve::results {
@@ -22,7 +24,10 @@ class AnalysisView : public QWidget
 public:
     explicit AnalysisView(std::shared_ptr<const engine::DatabaseSnapshot> quotes, QWidget* parent = nullptr);
 
-    void SetResult(engine::AnalysisResult result);
+    void SetResult(engine::AnalysisResult result, const RunContext& context = {});
+    // Writes the shown rows to a CSV file and says where on the line beside the button; false with a message box
+    // when the file cannot be written.
+    bool ExportTo(const QString& path);
     ResultTable* Table() const { return table_; }
     PriceChart* Chart() const { return chart_; }
     // Shows the chart of a symbol focused on a date, with the symbol's result rows marked.
@@ -36,6 +41,7 @@ private:
     PriceChart* chart_ = nullptr;
     QComboBox* style_ = nullptr;
     QPushButton* export_ = nullptr;
+    QLabel* exportStatus_ = nullptr;
 };
 
 } // namespace ticksieve::results

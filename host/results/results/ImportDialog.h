@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+class QCheckBox;
 class QLineEdit;
 class QComboBox;
 class QProgressBar;
@@ -16,7 +17,7 @@ class QPushButton;
 namespace ticksieve::results {
 
 // Imports ASCII quote files into the quotes database: a file or folder, the column order, date order and
-// separator; the import runs on a worker thread with a progress bar and Cancel, then the report of rejected
+// separator, and whether prices are adjusted by an adjusted-close column (on unless unticked); the import runs on a worker thread with a progress bar and Cancel, then the report of rejected
 // lines is shown.
 class ImportDialog : public QDialog
 {
@@ -40,6 +41,7 @@ private:
     QComboBox* columns_ = nullptr;
     QComboBox* dateOrder_ = nullptr;
     QComboBox* separator_ = nullptr;
+    QCheckBox* adjust_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QPlainTextEdit* reportText_ = nullptr;
     QPushButton* importButton_ = nullptr;
