@@ -4,10 +4,12 @@
 #include "engine/AnalysisRunner.h"
 #include "engine/DemoDatabase.h"
 #include "engine/QuotesDatabase.h"
+#include "engine/WatchLists.h"
 
 #if defined(TICKSIEVE_HOST_HAS_RESULTS)
 #include "results/AnalysisView.h"
 #include "results/ImportDialog.h"
+#include "results/PriceChart.h"
 #endif
 
 #include <QApplication>
@@ -137,8 +139,9 @@ public:
         engine::AnalysisRequest request;
         request.Mode = settings.Scan ? engine::AnalysisMode::Scan : engine::AnalysisMode::Explore;
         request.ApplyTo = settings.ApplyTo;
-        // The host has no chart open: its current symbol is the first one.
-        if (!snapshot->Symbols.empty())
+        // The symbol selected in the host; before anything is selected, the first one.
+        request.CurrentSymbol = settings.CurrentSymbol.toStdString();
+        if (request.CurrentSymbol.empty() && !snapshot->Symbols.empty())
             request.CurrentSymbol = snapshot->Symbols.front().Ticker;
         request.RangeMode = settings.RangeMode;
         request.RangeN = settings.RangeN;
@@ -150,7 +153,8 @@ public:
             return ErrorList(result);
         auto* view = new results::AnalysisView(snapshot);
         view->setObjectName(QStringLiteral("analysisResult"));
-        view->SetResult(std::move(result));
+        view->SetResult(std::move(result), {settings.ApplyTo, QString::fromStdString(request.CurrentSymbol),
+                                            settings.RangeMode, settings.RangeN});
         return view;
 #else
         (void)parent;
@@ -179,9 +183,118 @@ public:
         results::ImportDialog dialog(*db_, parent);
         dialog.exec();
     }
+
+    QWidget* CreateChart(QWidget* parent) override
+    {
+        auto* chart = new results::PriceChart(parent);
+        chart->setObjectName(QStringLiteral("hostChart"));
+        return chart;
+    }
+
+    void ShowChart(QWidget* chart, const QString& ticker) override
+    {
+        auto* price = qobject_cast<results::PriceChart*>(chart);
+        if (price == nullptr)
+            return;
+        const auto snapshot = db_ ? db_->Snapshot() : nullptr;
+        const auto index = snapshot ? snapshot->Find(ticker.toStdString()) : std::nullopt;
+        price->SetSeries(ticker, index ? snapshot->Quotes[*index] : engine::QuoteSeries{}, {});
+    }
 #endif
 
+    std::vector<SymbolEntry> Symbols() override
+    {
+        std::vector<SymbolEntry> list;
+        if (!db_)
+            return list;
+        const auto snapshot = db_->Snapshot();
+        const auto name = [&](engine::CategoryKind kind, int number) {
+            return QString::fromStdString(snapshot->CategoryName(kind, number));
+        };
+        list.reserve(snapshot->Symbols.size());
+        for (const auto& s : snapshot->Symbols)
+            list.push_back({QString::fromStdString(s.Ticker), QString::fromStdString(s.FullName),
+                            name(engine::CategoryKind::Market, s.Market), name(engine::CategoryKind::Group, s.Group),
+                            name(engine::CategoryKind::Sector, s.Sector),
+                            name(engine::CategoryKind::Industry, s.Industry)});
+        return list;
+    }
+
+    bool HasWatchLists() const override { return db_ != nullptr; }
+
+    QStringList WatchListNames() override
+    {
+        QStringList names;
+        if (db_)
+            for (const auto& n : db_->CategoryNames(engine::CategoryKind::WatchList))
+                names << QString::fromStdString(n);
+        return names;
+    }
+
+    QStringList WatchListMembers(int list) override
+    {
+        QStringList members;
+        if (db_)
+            for (const auto& t : db_->WatchListMembers(list))
+                members << QString::fromStdString(t);
+        return members;
+    }
+
+    QString CreateWatchList(const QString& name, int* number) override
+    {
+        return Guarded([&] {
+            const int n = engine::CreateWatchList(*db_, name.toStdString());
+            if (number)
+                *number = n;
+        });
+    }
+
+    QString RenameWatchList(int list, const QString& name) override
+    {
+        return Guarded([&] { engine::RenameWatchList(*db_, list, name.toStdString()); });
+    }
+
+    QString DeleteWatchList(int list) override
+    {
+        return Guarded([&] { engine::DeleteWatchList(*db_, list); });
+    }
+
+    QString ChangeWatchList(int list, const QStringList& tickers, bool add, int* changed) override
+    {
+        return Guarded([&] {
+            std::vector<std::string> names;
+            for (const QString& t : tickers)
+                names.push_back(t.toStdString());
+            const std::size_t n =
+                add ? engine::AddToWatchList(*db_, list, names) : engine::RemoveFromWatchList(*db_, list, names);
+            if (changed)
+                *changed = static_cast<int>(n);
+        });
+    }
+
+    QString ImportWatchList(const QString& name, const QString& file, QString* report) override
+    {
+        if (!db_)
+            return NoDatabase();
+        const engine::WatchListImport result = engine::ImportWatchList(*db_, name.toStdString(), file.toStdString());
+        if (report)
+            *report = QString::fromStdString(engine::FormatWatchListImport(result, name.toStdString())).trimmed();
+        return QString::fromStdString(result.Error);
+    }
+
 private:
+    template <typename Change> QString Guarded(Change change)
+    {
+        if (!db_)
+            return NoDatabase();
+        try {
+            change();
+            return {};
+        } catch (const std::exception& e) {
+            return QString::fromStdString(e.what());
+        }
+    }
+
     std::unique_ptr<engine::QuotesDatabase> db_;
 };
 

@@ -138,6 +138,21 @@ QStringList HostApplication::CategoryNames(int category)
     return list;
 }
 
+QString HostApplication::CurrentSymbol() const
+{
+    return window_.CurrentSymbol();
+}
+
+bool HostApplication::SetCurrentSymbol(const QString& ticker)
+{
+    if (thread() == window_.thread())
+        return window_.SetCurrentSymbol(ticker);
+    bool ok = false;
+    QMetaObject::invokeMethod(
+        &window_, [&] { ok = window_.SetCurrentSymbol(ticker); }, Qt::BlockingQueuedConnection);
+    return ok;
+}
+
 bool HostApplication::LoadDatabase(const QString& folder)
 {
     // The window does the opening on its own thread; the caller waits for the outcome.

@@ -67,15 +67,20 @@ class HostApplication : public QObject, protected QDBusContext
     Q_CLASSINFO("D-Bus Interface", "Broker.Application")
     Q_PROPERTY(QString DatabasePath READ DatabasePath)
     Q_PROPERTY(QString Version READ Version)
+    // The symbol selected in the host's symbol list, the current symbol of a run.
+    Q_PROPERTY(QString CurrentSymbol READ CurrentSymbol)
 public:
     HostApplication(HostWindow& window, QString version, QObject* parent = nullptr);
 
     QString DatabasePath() const;
     QString Version() const { return version_; }
+    QString CurrentSymbol() const;
 
 public slots:
     // The names of one category of the open database (0 markets .. 4 watchlists).
     QStringList CategoryNames(int category);
+    // Selects a symbol in the host's symbol list; false when the open database has no such symbol.
+    bool SetCurrentSymbol(const QString& ticker);
     // Opens another database folder, as File > Open Database does.
     bool LoadDatabase(const QString& folder);
     // Closes the host.

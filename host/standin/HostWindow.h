@@ -15,10 +15,12 @@ class QLabel;
 class QTextBrowser;
 class QMenu;
 class QPlainTextEdit;
+class QSplitter;
 
 namespace ticksieve::standin {
 
 class HostAnalysis;
+class SymbolPane;
 
 // Caption of the host's main window for a database folder.
 QString HostWindowTitle(const QString& databaseFolder);
@@ -52,7 +54,36 @@ public:
     // The remembered database folder; empty on the first start.
     QString RememberedDatabase();
 
+    // The symbol selected in the symbol list: the current symbol of a run. Safe from any thread.
+    QString CurrentSymbol() const;
+    // Selects a symbol in the list; false when the database has no such symbol.
+    bool SetCurrentSymbol(const QString& ticker);
+    SymbolPane* Symbols() const { return symbols_; }
+
+    // Watchlist commands, also on the symbol list's and the result list's context menus. Each reports a failure
+    // in a message box and returns false.
+    bool NewWatchList(const QString& name, int* number = nullptr);
+    bool AddToWatchList(int list, const QStringList& tickers);
+    bool RemoveFromWatchList(int list, const QStringList& tickers);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    void BuildPanes();
+    void BuildWatchListMenu(QMenu* menu);
+    void FillAddToMenu(QMenu* menu, const QStringList& tickers);
+    void ShowSymbolContextMenu(const QPoint& at);
+    void ShowResultContextMenu(QWidget* result, const QPoint& at);
+    void NewWatchListClicked(const QStringList& tickers = {});
+    void RenameWatchListClicked();
+    void DeleteWatchListClicked();
+    void ImportWatchListClicked();
+    // Asks for one of the watchlists; -1 when there is none or the user cancelled.
+    int ChooseWatchList(const QString& title, const QString& label);
+    void OnCurrentSymbolChanged(const QString& ticker);
+    void ReloadSymbols();
+    void RestoreLayout();
     void OpenDatabaseClicked();
     void RebuildToolsMenu();
     void ShowEngineHelp();
@@ -65,7 +96,16 @@ private:
     // The automation objects answer on a thread of their own: these two are shared with it.
     mutable QMutex shared_;
     QString databaseFolder_;
+    QString currentSymbol_;
     QLabel* summary_ = nullptr;
+    SymbolPane* symbols_ = nullptr;
+    QWidget* chart_ = nullptr;
+    QLabel* currentLabel_ = nullptr;
+    QWidget* sidePane_ = nullptr;
+    QSplitter* split_ = nullptr;
+    QSplitter* sideSplit_ = nullptr;
+    QWidget* dockArea_ = nullptr;
+    QAction* showPanes_ = nullptr;
     QTextBrowser* engineHelp_ = nullptr;
     QMenu* toolsMenu_ = nullptr;
     AnalysisWindow* analysisWindow_ = nullptr;

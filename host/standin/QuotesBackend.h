@@ -3,6 +3,7 @@
 // works without one (it then shows the formula and settings only); the engine plugs in here.
 
 #include <QString>
+#include <QStringList>
 
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,18 @@ struct AnalysisSettings
     int ApplyTo = 0;   // 0 all symbols, 1 the current symbol
     int RangeMode = 0; // 0 all bars, 1 last n bars, 2 last n days
     int RangeN = 1;
+    QString CurrentSymbol; // the symbol selected in the host; the first symbol when empty
+};
+
+// One line of the host's symbol list: the ticker, its full name and the names of its categories.
+struct SymbolEntry
+{
+    QString Ticker;
+    QString Name;
+    QString Market;
+    QString Group;
+    QString Sector;
+    QString Industry;
 };
 
 class QuotesBackend
@@ -41,6 +54,33 @@ public:
     // Quote files into the open database (a dialog of the backend's own); false when it has none.
     virtual bool CanImport() const { return false; }
     virtual void Import(QWidget* /*parent*/) {}
+
+    // The symbols of the open database in ticker order (none without a database).
+    virtual std::vector<SymbolEntry> Symbols() { return {}; }
+    // Watchlists: names by number ("" for a free number) and members. The edits return an error text, empty when
+    // done; `changed` receives the new list's number, or how many members were added or removed.
+    virtual bool HasWatchLists() const { return false; }
+    virtual QStringList WatchListNames() { return {}; }
+    virtual QStringList WatchListMembers(int /*list*/) { return {}; }
+    virtual QString CreateWatchList(const QString& /*name*/, int* /*number*/) { return NoDatabase(); }
+    virtual QString RenameWatchList(int /*list*/, const QString& /*name*/) { return NoDatabase(); }
+    virtual QString DeleteWatchList(int /*list*/) { return NoDatabase(); }
+    virtual QString ChangeWatchList(int /*list*/, const QStringList& /*tickers*/, bool /*add*/, int* /*changed*/)
+    {
+        return NoDatabase();
+    }
+    // Adds the tickers of a file (one a line) to the list of that name, creating it; `report` says what was done.
+    virtual QString ImportWatchList(const QString& /*name*/, const QString& /*file*/, QString* /*report*/)
+    {
+        return NoDatabase();
+    }
+
+    // A price chart for the host's window (null when the backend has none) and the symbol it shows.
+    virtual QWidget* CreateChart(QWidget* /*parent*/) { return nullptr; }
+    virtual void ShowChart(QWidget* /*chart*/, const QString& /*ticker*/) {}
+
+protected:
+    static QString NoDatabase() { return QStringLiteral("No quotes database is open."); }
 };
 
 // The formula engine's backend when the host is built with it, else one without a database.

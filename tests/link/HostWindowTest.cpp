@@ -6,12 +6,24 @@
 
 #include <QAction>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTextBrowser>
 #include <QTest>
+
+#if defined(TICKSIEVE_TEST_HAS_ENGINE)
+#include "SymbolPane.h"
+#include "engine/QuotesDatabase.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTableView>
+#endif
 
 using namespace ticksieve;
 using namespace ticksieve::standin;
@@ -128,6 +140,104 @@ private slots:
         QTRY_VERIFY(shown->isVisible());
         QCOMPARE(shown->toPlainText(), QString("Filter = Close > 1;\n"));
     }
+
+    void windowOpensWithinTheScreenAtItsRememberedSize()
+    {
+        TemporaryStore store;
+        RecordingSink sink;
+        CProgramSettings settings(store.Store(), sink);
+        HostAnalysis analysis;
+        const QSize available = QGuiApplication::primaryScreen()->availableSize();
+        {
+            HostWindow window(settings, CreateQuotesBackend(), analysis);
+            QVERIFY(window.width() <= available.width() && window.height() <= available.height());
+            window.resize(available.width() - 100, available.height() - 80);
+            window.close();
+        }
+        {
+            HostWindow window(settings, CreateQuotesBackend(), analysis);
+            QCOMPARE(window.size(), QSize(available.width() - 100, available.height() - 80));
+        }
+        settings.WriteEntry("WindowWidth", "5000"); // a size from a larger screen
+        HostWindow window(settings, CreateQuotesBackend(), analysis);
+        QCOMPARE(window.width(), available.width());
+    }
+
+#if defined(TICKSIEVE_TEST_HAS_ENGINE)
+    void currentSymbolIsTheSelectedOneForRunsAndTheAutomation()
+    {
+        TemporaryStore store;
+        RecordingSink sink;
+        CProgramSettings settings(store.Store(), sink);
+        const QString folder = Folder(store, "Db");
+        {
+            auto db = engine::QuotesDatabase::Open(folder.toStdString());
+            db->SetCategoryName(engine::CategoryKind::Sector, 0, "Energy");
+            for (const char* t : {"AAA", "BBB", "CCC"}) {
+                db->PutSymbol({t, std::string(t) + " Inc.", 0, 0, 0, 0});
+                engine::QuoteSeries q;
+                for (int d = 0; d < 10; ++d)
+                    q.Append(20210104 + d, 10, 11, 9, 10 + d, 1000, 0);
+                db->PutQuotes(t, q);
+            }
+        }
+        HostAnalysis analysis;
+        HostWindow window(settings, CreateQuotesBackend(), analysis);
+        HostApplication application(window, "5.00");
+        QVERIFY(window.OpenDatabase(folder));
+        QCOMPARE(application.CurrentSymbol(), QString("AAA")); // the first symbol is selected at the start
+        QVERIFY(application.SetCurrentSymbol("BBB"));
+        QVERIFY(!application.SetCurrentSymbol("NOPE"));
+        QCOMPARE(application.CurrentSymbol(), QString("BBB"));
+        QCOMPARE(window.findChild<QLabel*>("lblCurrentSymbol")->text(),
+                 QString("Current symbol: BBB - BBB Inc. (Energy)"));
+
+        // The search narrows the list; selecting a row makes it the current symbol.
+        auto* search = window.findChild<QLineEdit*>("txtSymbolSearch");
+        search->setText("ccc inc");
+        QTableView* list = window.Symbols()->View();
+        QCOMPARE(list->model()->rowCount(), 1);
+        list->setCurrentIndex(list->model()->index(0, 0));
+        QCOMPARE(application.CurrentSymbol(), QString("CCC"));
+
+        const QString path = Folder(store, "Unnamed.afl");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Filter = InWatchList( 0 ) OR C > 18;\r\nAddColumn( Close, \"Close\" );");
+        file.close();
+        QVERIFY(analysis.LoadFormula(path));
+        analysis.SetApplyTo(1);
+        analysis.Explore();
+        QTRY_VERIFY(window.findChild<QLabel*>("resultSummary") != nullptr ||
+                    window.findChild<QLabel*>("analysisErrors") != nullptr);
+        if (auto* errors = window.findChild<QLabel*>("analysisErrors"))
+            QFAIL(qPrintable(errors->text()));
+        auto* summary = window.findChild<QLabel*>("resultSummary");
+        QCOMPARE(summary->text(), QString("1 row of CCC, the current symbol (all quotes)."));
+        QVERIFY(window.findChild<QLabel*>("analysisSettings")->text().contains("Apply to: current symbol (CCC)"));
+
+        // A watchlist made in the window: the category names follow and InWatchList selects its members.
+        int list0 = -1;
+        QVERIFY(window.NewWatchList("Picks", &list0));
+        QCOMPARE(list0, 0);
+        QVERIFY(window.AddToWatchList(0, {"AAA"}));
+        QCOMPARE(application.CategoryNames(4), QStringList{"Picks"});
+        analysis.SetApplyTo(0);
+        analysis.Explore();
+        const auto shownSummary = [&] {
+            auto* label = window.findChild<QLabel*>("resultSummary");
+            return label ? label->text() : QString();
+        };
+        // AAA on all ten bars as a member, BBB and CCC on their last bar.
+        QTRY_COMPARE(shownSummary(), QString("12 rows from 3 of 3 symbols tested (all quotes)."));
+        window.Symbols()->ShowWatchList(0);
+        QCOMPARE(list->model()->rowCount(), 0); // the search still holds "ccc inc"
+        search->clear();
+        QCOMPARE(list->model()->rowCount(), 1);
+        QVERIFY(window.RemoveFromWatchList(0, {"AAA"}));
+        QCOMPARE(list->model()->rowCount(), 0);
+    }
+#endif
 };
 
 QTEST_MAIN(HostWindowTest)
