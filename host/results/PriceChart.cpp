@@ -6,6 +6,7 @@
 #include <QChartView>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QGraphicsLayout>
 #include <QScatterSeries>
 #include <QValueAxis>
 #include <QVBoxLayout>
@@ -54,6 +55,16 @@ void PriceChart::SetSeries(const QString& ticker, const engine::QuoteSeries& quo
 void PriceChart::SetStyle(Style style)
 {
     style_ = style;
+    Rebuild();
+}
+
+void PriceChart::SetCompact(bool compact)
+{
+    compact_ = compact;
+    QChart* chart = view_->chart();
+    chart->setBackgroundRoundness(compact ? 0 : 4);
+    chart->setMargins(compact ? QMargins(2, 2, 2, 2) : QMargins(20, 20, 20, 20));
+    chart->layout()->setContentsMargins(compact ? 0 : 9, compact ? 0 : 9, compact ? 0 : 9, compact ? 0 : 9);
     Rebuild();
 }
 
@@ -113,8 +124,8 @@ void PriceChart::Rebuild()
     chart->addSeries(candles);
     chart->addSeries(marks);
     auto* x = new QDateTimeAxis();
-    x->setFormat(QStringLiteral("yyyy-MM-dd"));
-    x->setTickCount(6);
+    x->setFormat(compact_ ? QStringLiteral("MMM yy") : QStringLiteral("yyyy-MM-dd"));
+    x->setTickCount(compact_ ? 3 : 6);
     x->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(Timestamp(quotes_.Dates[begin])) - 86400000),
                 QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(Timestamp(quotes_.Dates[end - 1])) + 86400000));
     auto* y = new QValueAxis();
@@ -124,13 +135,16 @@ void PriceChart::Rebuild()
     if (low >= 0 && y->min() < 0) {
         y->setMin(0);
     }
+    const double span = y->max() - y->min();
+    y->setLabelFormat(span >= 50 ? QStringLiteral("%.0f") : span >= 5 ? QStringLiteral("%.1f") : QStringLiteral("%.2f"));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
     for (QAbstractSeries* s : chart->series()) {
         s->attachAxis(x);
         s->attachAxis(y);
     }
-    chart->setTitle(tr("%1: %2 bars, %3 passing bars marked").arg(ticker_).arg(end - begin).arg(markedShown_));
+    chart->setTitle(compact_ ? QString()
+                             : tr("%1: %2 bars, %3 passing bars marked").arg(ticker_).arg(end - begin).arg(markedShown_));
 }
 
 } // namespace ticksieve::results

@@ -188,6 +188,7 @@ public:
     {
         auto* chart = new results::PriceChart(parent);
         chart->setObjectName(QStringLiteral("hostChart"));
+        chart->SetCompact(true);
         return chart;
     }
 

@@ -178,7 +178,8 @@ void SymbolPane::ApplyFilter()
 void SymbolPane::UpdateCount()
 {
     const int shown = proxy_->rowCount(), all = model_->rowCount();
-    count_->setText(shown == all ? tr("%n symbol(s)", nullptr, all) : tr("%1 of %n symbol(s)", nullptr, all).arg(shown));
+    const QString total = all == 1 ? tr("1 symbol") : tr("%1 symbols").arg(all);
+    count_->setText(shown == all ? total : tr("%1 of %2").arg(shown).arg(total));
 }
 
 int SymbolPane::ShownWatchList() const

@@ -47,10 +47,13 @@ probe() {
     for a in "$@"; do
         if [[ $a == int32:* ]]; then args+=("$a"); else args+=("string:$a"); fi
     done
-    dbus-send --session --print-reply=literal --reply-timeout=5000 --dest=org.ticksieve.ScreenProbe /Probe \
+    dbus-send --session --print-reply=literal --reply-timeout=5000 --dest="${PROBE_SERVICE:-org.ticksieve.ScreenProbe}" /Probe \
         "org.ticksieve.ScreenProbe.$method" "${args[@]}" | sed '1s/^   //'
 }
 probe_ready() { probe Geometry frmMain | grep -q '[0-9]'; }
+# on_host <helper> [args...]: runs a helper (box, click, click_item, expect_fresh, probe ...) on the
+# stand-in host's own widgets, through the probe loaded into the host.
+on_host() { PROBE_SERVICE=org.ticksieve.HostProbe "$@"; }
 
 host_on_bus() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
@@ -88,7 +91,8 @@ screen_start() {
         wait_for 5000 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
             { fail "openbox did not start"; return 1; }
     fi
-    "$SCREEN_HOST" --database "$SCREEN_WORK/db" --demo >"$SCREEN_WORK/host.log" 2>&1 &
+    QT_PLUGIN_PATH="$SCREEN_PLUGINS" QT_QPA_GENERIC_PLUGINS=ticksieveprobe TICKSIEVE_PROBE_SERVICE=org.ticksieve.HostProbe \
+        "$SCREEN_HOST" --database "$SCREEN_WORK/db" --demo >"$SCREEN_WORK/host.log" 2>&1 &
     screen_host_pid=$!
     wait_for 20000 host_on_bus || { fail "the host did not come up on the bus"; return 1; }
     wait_for 5000 test -n "$(host_window)" || { fail "the host window did not appear"; return 1; }

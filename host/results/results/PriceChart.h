@@ -31,6 +31,9 @@ public:
     void SetStyle(Style style);
     Style CurrentStyle() const { return style_; }
     void SetVisibleBars(int bars);
+    // Compact: for a narrow pane (fewer date labels, no title, small margins); the marks are not counted in a
+    // title then.
+    void SetCompact(bool compact);
     int VisibleBars() const { return visibleBars_; }
     // Number of marked bars in the shown window (for tests and the status line).
     int MarkedShown() const { return markedShown_; }
@@ -47,6 +50,7 @@ private:
     Style style_ = Style::Candles;
     int visibleBars_ = 120;
     int markedShown_ = 0;
+    bool compact_ = false;
 };
 
 } // namespace ticksieve::results

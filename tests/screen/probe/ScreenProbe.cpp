@@ -205,11 +205,15 @@ public:
         if (key.compare(QLatin1String("ticksieveprobe"), Qt::CaseInsensitive) != 0)
             return nullptr;
         auto* probe = new Probe;
-        // The application object is still being built: register once its event loop runs.
-        QTimer::singleShot(0, probe, [probe] {
+        // The application object is still being built: register once its event loop runs. A second
+        // program under test (the stand-in host) answers under a name of its own.
+        QString service = qEnvironmentVariable("TICKSIEVE_PROBE_SERVICE");
+        if (service.isEmpty())
+            service = QStringLiteral("org.ticksieve.ScreenProbe");
+        QTimer::singleShot(0, probe, [probe, service] {
             QDBusConnection bus = QDBusConnection::sessionBus();
             bus.registerObject(QStringLiteral("/Probe"), probe, QDBusConnection::ExportScriptableSlots);
-            bus.registerService(QStringLiteral("org.ticksieve.ScreenProbe"));
+            bus.registerService(service);
         });
         return probe;
     }

@@ -1,0 +1,118 @@
+# The stand-in host as a user sees it: its symbol list and the chart of the selected symbol beside
+# the area it leaves for the docked program; a click, a search and Return choose the current
+# symbol, which a run names; a watchlist is made from the list's context menu; an empty result
+# says why. Then the same layout on a 1024x768 screen.
+
+current_symbol() {
+    dbus-send --session --print-reply=literal --dest=Broker.Application /Application \
+        org.freedesktop.DBus.Properties.Get string:Broker.Application string:CurrentSymbol | awk '{print $NF}'
+}
+analysis() { dbus-send --session --print-reply --dest=Broker.Application /Analysis "Broker.Analysis.$1" "${@:2}" >/dev/null; }
+analysis_set() {
+    dbus-send --session --print-reply --dest=Broker.Application /Analysis org.freedesktop.DBus.Properties.Set \
+        string:Broker.Analysis "string:$1" "variant:$2" >/dev/null
+}
+
+# expect_layout <label>: the host's panes and the docked program side by side, nothing cut off.
+expect_layout() {
+    local sx sy sw sh dx dy dw dh px py pw ph
+    read -r sx sy sw sh <<<"$(on_host box sideSplitter)"
+    read -r dx dy dw dh <<<"$(on_host box dockArea)"
+    [[ -n ${sh:-} && -n ${dh:-} ]] || { fail "$1: the host's panes or its dock area are not shown"; return; }
+    note "$1: panes $sx $sy ${sw}x$sh, dock area $dx $dy ${dw}x$dh"
+    ((sx + sw <= dx)) || fail "$1: the host's panes reach into the dock area"
+    ((sw >= 220)) || fail "$1: the host's panes are only $sw px wide"
+    ((dw >= 2 * sw)) || fail "$1: the dock area (${dw} px) is not the larger part of the window"
+    read -r px py pw ph <<<"$(box frmMain)"
+    if [[ -n ${ph:-} ]]; then
+        note "$1: TickSieve at $px $py ${pw}x$ph"
+        ((px >= dx && py >= dy && px + pw <= dx + dw && py + ph <= dy + dh)) ||
+            fail "$1: TickSieve ($px $py ${pw}x$ph) is not inside the dock area"
+    fi
+    local symbols
+    symbols=$(on_host probe Text lblSymbolCount)
+    [[ $symbols == "300 symbols" ]] || fail "$1: the symbol list counts \"$symbols\""
+    [[ -n $(on_host probe ItemGeometry symbolList "#0") ]] || fail "$1: the symbol list shows no row"
+}
+
+screen_start --no-program
+shot layout-1280x800 >/dev/null
+expect_layout 1280x800
+
+# A click on the fifth row makes it the current symbol; the chart follows.
+first=$(current_symbol)
+[[ -n $first ]] || fail "the host reports no current symbol at the start"
+on_host grab_widget hostChart "$SCREEN_SHOTS/chart-before.png"
+on_host click_item symbolList "#4"
+fifth=$(current_symbol)
+[[ -n $fifth && $fifth != "$first" ]] || fail "a click on the fifth row left the current symbol at \"$fifth\""
+[[ $(on_host probe Text lblCurrentSymbol) == "Current symbol: $fifth"* ]] ||
+    fail "the pane names \"$(on_host probe Text lblCurrentSymbol)\", not $fifth"
+settle 0.5 # the chart draws on the next frame
+on_host grab_widget hostChart "$SCREEN_SHOTS/chart-after.png"
+if "$SCREEN_TOOL" compare "$SCREEN_SHOTS/chart-before.png" "$SCREEN_SHOTS/chart-after.png" 200 >/dev/null; then
+    fail "the chart looks the same for $first and $fifth"
+fi
+on_host expect_fresh hostChart chart-of-fifth 400
+
+# The search narrows the list; Return takes the first match.
+on_host click txtSymbolSearch
+type_text "$first"
+count=$(on_host probe Text lblSymbolCount)
+[[ $count == *" of 300 symbols" ]] || fail "the search for $first leaves \"$count\""
+key Return
+[[ $(current_symbol) == "$first" ]] || fail "Return after searching $first chose $(current_symbol)"
+shot search >/dev/null
+on_host expect_fresh symbolList:viewport search-list 60
+
+# A run over the current symbol names it; an empty one says why it may be empty.
+formula=$SCREEN_WORK/run.afl
+printf 'Filter = Close > 0;\r\nAddColumn( Close, "Close" );\r\nAddColumn( Volume, "Volume" );' >"$formula"
+analysis LoadFormula "string:$formula"
+analysis_set ApplyTo int16:1
+analysis_set RangeMode int16:1
+analysis_set RangeN int32:20
+analysis Explore
+wait_for 10000 sh -c "dbus-send --session --print-reply=literal --dest=org.ticksieve.HostProbe /Probe org.ticksieve.ScreenProbe.Text string:resultSummary | grep -q row"
+summary=$(on_host probe Text resultSummary)
+[[ $summary == "20 rows of $first, the current symbol (the last 20 bars of each symbol)." ]] ||
+    fail "the result says \"$summary\""
+settle 0.5
+shot result-current-symbol >/dev/null
+on_host expect_fresh resultView:viewport result-rows 80
+printf 'Filter = Close < 0;\r\nAddColumn( Close, "Close" );' >"$formula"
+analysis LoadFormula "string:$formula"
+analysis_set ApplyTo int16:0
+analysis_set RangeMode int16:2
+analysis_set RangeN int32:5
+analysis Explore
+wait_for 10000 sh -c "dbus-send --session --print-reply=literal --dest=org.ticksieve.HostProbe /Probe org.ticksieve.ScreenProbe.Text string:resultSummary | grep -q 'No rows'"
+summary=$(on_host probe Text resultSummary)
+[[ $summary == "No rows: no bar passed in the range used, the last 5 days, "*"; the latest date in the database is "*"; 300 symbols were tested." ]] ||
+    fail "the empty result says \"$summary\""
+settle 0.5
+shot result-empty >/dev/null
+on_host expect_fresh resultSummary empty-summary 40
+
+# The analysis window goes behind the host again; a new watchlist from the list's context menu.
+xdotool windowactivate --sync "$(host_window)" 2>/dev/null || xdotool windowraise "$(host_window)"
+settle 0.5
+on_host click_item symbolList "$first" 3
+key Down Right
+key Up Return # the last entry of the submenu: "New Watchlist..."
+type_text "Screen picks"
+key Return
+settle 0.5
+names=$(host_call CategoryNames int32:4)
+[[ $names == *'"Screen picks"'* ]] || fail "the new watchlist is not among the host's names: $names"
+[[ $(on_host probe Text cboSymbolSet) == "Watchlist: Screen picks" ]] ||
+    fail "the list shows \"$(on_host probe Text cboSymbolSet)\" after the new watchlist"
+[[ $(on_host probe Text lblSymbolCount) == "1 of 300 symbols" ]] ||
+    fail "the new watchlist lists \"$(on_host probe Text lblSymbolCount)\""
+[[ -n $(on_host probe ItemGeometry symbolList "$first") ]] || fail "$first is not in the new watchlist"
+shot watchlist >/dev/null
+
+screen_stop
+screen_start --size 1024x768 --no-program
+shot layout-1024x768 >/dev/null
+expect_layout 1024x768
