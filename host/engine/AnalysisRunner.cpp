@@ -466,8 +466,13 @@ std::string FormatFullValue(double value)
     if (!(value == value)) {
         return {};
     }
-    std::array<char, 64> text{};
-    const std::to_chars_result written = std::to_chars(text.data(), text.data() + text.size(), value);
+    // Fixed notation, never an exponent (a volume of 2000000 is not "2e+06"); the longest double fits.
+    std::array<char, 1100> text{};
+    std::to_chars_result written =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (written.ec != std::errc()) {
+        written = std::to_chars(text.data(), text.data() + text.size(), value);
+    }
     return std::string(text.data(), written.ptr);
 }
 

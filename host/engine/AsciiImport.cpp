@@ -670,7 +670,8 @@ std::string FormatImportReport(const ImportReport& report, std::size_t maxLines)
     } else if (!report.Error.empty()) {
         out << "Import failed; the database is unchanged: " << report.Error << "\n";
     } else {
-        out << "Imported " << report.Quotes << " quotes of " << report.Symbols << " symbols from " << report.Files
+        out << "Imported " << report.Quotes << (report.Quotes == 1 ? " quote of " : " quotes of ") << report.Symbols
+            << (report.Symbols == 1 ? " symbol from " : " symbols from ") << report.Files
             << (report.Files == 1 ? " file.\n" : " files.\n");
         if (report.FilesWithAdjClose == 0) {
             out << "No file had an adjusted close: the prices are stored as they are.\n";

@@ -248,8 +248,9 @@ std::string FormatWatchListImport(const WatchListImport& result, const std::stri
     }
     out << ".\n";
     if (result.UnknownTotal > 0) {
-        out << result.UnknownTotal << (result.UnknownTotal == 1 ? " ticker is" : " tickers are")
-            << " not in the database and were left out:";
+        out << result.UnknownTotal
+            << (result.UnknownTotal == 1 ? " ticker is not in the database and was left out:"
+                                         : " tickers are not in the database and were left out:");
         for (const auto& t : result.Unknown) {
             out << " " << t;
         }

@@ -37,10 +37,12 @@ void AppendFullValue(std::string& out, double value)
     if (std::isnan(value)) {
         return;
     }
-    char text[64];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    char text[1100];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
     if (ec == std::errc()) {
         out.append(text, end);
+    } else {
+        out += engine::FormatFullValue(value);
     }
 }
 

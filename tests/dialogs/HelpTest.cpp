@@ -8,6 +8,15 @@
 #ifdef TICKSIEVE_HAVE_SENTENCES
 #include "ConditionSentence.h"
 #endif
+#ifdef TICKSIEVE_HELP_HAS_HOST
+#include "engine/AnalysisRunner.h"
+#include "engine/AsciiImport.h"
+#include "engine/WatchLists.h"
+#include "results/ResultTable.h"
+#include "results/ResultTableModel.h"
+
+#include <QBuffer>
+#endif
 
 #include <QDir>
 #include <QDirIterator>
@@ -219,6 +228,8 @@ std::map<QString, QString> WholeFormulas()
     formulas["formula-buy"] = FromCore(FormulaText(Code(ex.at("cmp-0")), "", 0, AnalysisType::BuyScan));
     formulas["formula-sell"] = FromCore(FormulaText(Code(ex.at("cmp-1")), "", 0, AnalysisType::SellScan));
     formulas["formula-preferences"] = FromCore(Code(ex.at("cmp-9"), PeriodOf16()));
+    formulas["formula-results"] = FromCore(FormulaText(Code({WithValue(A(14, "Close")), 4, 0, 1, "102", 0, 0, "", ""}),
+                                                       "", 0, AnalysisType::Exploration));
 
     ConditionList list;
     list.Rows = {Row(ex.at("cmp-3"), "", 1, 0),                                           // (RSI < 30
@@ -380,6 +391,100 @@ private slots:
         QCOMPARE(shown.at("sentence-first-screen"), shown.at("sentence-cmp-9"));
 #else
         QSKIP("the sentence builder is not part of this build");
+#endif
+    }
+
+    // The examples of the pages on importing quotes and on the results are what the stand-in host does with them:
+    // the quote file imported and adjusted, its report, the watchlist import, the table's cells, the empty result's
+    // line and the exported CSV.
+    void hostExamplesAreWhatTheHostDoes()
+    {
+#ifdef TICKSIEVE_HELP_HAS_HOST
+        using namespace ticksieve::engine;
+        const auto examples = ElementsOfClass(QStringLiteral("pre"), QStringLiteral("example"));
+        const auto example = [&](const char* id) {
+            const auto it = examples.find(QString::fromLatin1(id));
+            return it == examples.end() ? std::string() : it->second.toStdString();
+        };
+        const auto tableRows = [&](const QString& page, const QString& id) {
+            const QString text = ReadText(ProgramDir + QStringLiteral("/help/") + page);
+            const QRegularExpression table(QStringLiteral("<table id=\"%1\">(.*?)</table>").arg(id),
+                                           QRegularExpression::DotMatchesEverythingOption);
+            const QRegularExpression cell(QStringLiteral("<td>(.*?)</td>"));
+            QList<QStringList> rows;
+            for (const QString& line : table.match(text).captured(1).split(QLatin1Char('\n'))) {
+                QStringList cells;
+                auto m = cell.globalMatch(line);
+                while (m.hasNext())
+                    cells << Unescape(m.next().captured(1));
+                if (!cells.isEmpty())
+                    rows << cells;
+            }
+            return rows;
+        };
+        QTemporaryDir dir;
+        const std::filesystem::path folder = dir.path().toStdString();
+        {
+            QFile file(dir.filePath(QStringLiteral("XYZ.csv")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(example("ex-quote-file").c_str());
+        }
+        auto db = QuotesDatabase::Open(folder / "db");
+        const ImportReport report = ImportAscii(*db, folder / "XYZ.csv", ImportOptions{});
+        QCOMPARE(QString::fromStdString(FormatImportReport(report)).trimmed(),
+                 QString::fromStdString(example("ex-import-report")));
+        const QuoteSeries q = db->Quotes("XYZ");
+        const QList<QStringList> stored = tableRows(QStringLiteral("importing.html"), QStringLiteral("ex-adjusted"));
+        QCOMPARE(stored.size(), static_cast<qsizetype>(q.Size()));
+        for (std::size_t k = 0; k < q.Size(); ++k) {
+            const auto text = [](double v) { return QString::fromStdString(FormatFullValue(v)); };
+            QCOMPARE(stored[static_cast<qsizetype>(k)],
+                     (QStringList{QString::fromStdString(FormatDate(q.Dates[k])), text(q.Open[k]), text(q.High[k]),
+                                  text(q.Low[k]), text(q.Close[k]), text(q.Volume[k])}));
+        }
+
+        db->PutSymbol({"ABC", "", 0, 0, 0, 0});
+        {
+            QFile file(dir.filePath(QStringLiteral("picks.txt")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(example("ex-ticker-file").c_str());
+        }
+        const WatchListImport picks = ImportWatchList(*db, "Picks", folder / "picks.txt");
+        QCOMPARE(QString::fromStdString(FormatWatchListImport(picks, "Picks")).trimmed(),
+                 QString::fromStdString(example("ex-watchlist-report")));
+        db->RemoveSymbol("ABC");
+
+        // The exploration shown on the results page, over the imported quotes.
+        const std::string formula = WholeFormulas().at(QStringLiteral("formula-results")).toStdString();
+        const AnalysisRunner runner(db->Snapshot());
+        AnalysisRequest request;
+        AnalysisResult result = runner.Run(formula, request);
+        QVERIFY(result.Ok());
+        ticksieve::results::ResultTableModel model;
+        model.SetResult(result);
+        const QList<QStringList> rows = tableRows(QStringLiteral("results.html"), QStringLiteral("ex-result-rows"));
+        QCOMPARE(rows.size(), model.rowCount());
+        for (int r = 0; r < model.rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < model.columnCount(); ++c)
+                cells << QString::fromStdString(model.CellText(r, c));
+            QCOMPARE(rows[r], cells);
+        }
+        QBuffer csv;
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        QVERIFY(model.WriteCsv(csv));
+        QCOMPARE(QString::fromUtf8(csv.data()).trimmed(), QString::fromStdString(example("ex-export-csv")));
+
+        std::string empty = formula;
+        empty.replace(empty.find("102"), 3, "110");
+        request.RangeMode = 2;
+        request.RangeN = 5;
+        const AnalysisResult none = runner.Run(empty, request);
+        QVERIFY(none.Ok() && none.Rows.empty());
+        QCOMPARE(ticksieve::results::ResultSummary(none, {0, {}, 2, 5}),
+                 QString::fromStdString(example("ex-empty-result")));
+#else
+        QSKIP("the stand-in host's engine is not part of this build");
 #endif
     }
 

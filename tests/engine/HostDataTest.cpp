@@ -226,6 +226,9 @@ TEST(DisplayDecimals, FollowTheValuesUnlessTheFormulaGaveAFormat)
         EXPECT_EQ(d, (std::vector<int>{c.Expected, 1}));
     }
     EXPECT_EQ(FormatFullValue(4375000), "4375000");
+    EXPECT_EQ(FormatFullValue(2000000), "2000000"); // never "2e+06"
+    EXPECT_EQ(FormatFullValue(-1e21), "-1000000000000000000000");
+    EXPECT_EQ(FormatFullValue(5e-7), "0.0000005");
     EXPECT_EQ(FormatFullValue(0.1 + 0.2), "0.30000000000000004");
     EXPECT_EQ(FormatFullValue(null), "");
 }

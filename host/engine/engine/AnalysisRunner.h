@@ -91,7 +91,8 @@ private:
 std::string ResultCsv(const AnalysisResult& result);
 // One cell as shown: a value in the column's decimals, "" for Null.
 std::string FormatValue(double value, int decimals);
-// A value in full: the shortest text that reads back as the same double ("4375000", "12.345678901"), "" for Null.
+// A value in full: the shortest text without an exponent that reads back as the same double ("2000000",
+// "12.345678901"), "" for Null.
 std::string FormatFullValue(double value);
 // The decimals each value column is shown with: the format's when the formula gave one; else 0 when every value is
 // a whole number (volumes), the fewest of 2, 3 or 4 that show every value exactly (prices as quoted), and
