@@ -1,11 +1,15 @@
 # Installation. The prefix is the host's folder:
 #   <prefix>/TickSieve/          the program, its help pages and Readme.htm; the scan library
-#                                SIEVES is written here at the first save
-#   <prefix>/broker-standin      the stand-in host (its demo database goes into <prefix>/Data)
+#                                SIEVES is written here at the first save when the folder can be
+#                                written, else into the user's data folder
+#   <prefix>/broker-standin      the stand-in host (its demo database goes into <prefix>/Data, or
+#                                the user's data folder)
 #   <prefix>/broker-standin-cli  the host's command-line runner
 #   <prefix>/Formulas/           the host's formula folder, where a run writes its formula file
-#   <prefix>/bin/                links to the programs
-#   <prefix>/share/applications, <prefix>/share/icons/hicolor   desktop entries and icons
+#   <prefix>/bin/                the launcher ticksieve (host first, then TickSieve) and links to
+#                                the host's programs
+#   <prefix>/share/applications, <prefix>/share/icons/hicolor, <prefix>/share/man/man1
+#                                desktop entries, icons and manual pages
 # TickSieve finds the host's folder as the parent of its own folder, so the folder name and
 # the places beside it are fixed; only the prefix moves.
 
@@ -14,7 +18,7 @@ if(CMAKE_INSTALL_PREFIX_INITIALIZED_TO_DEFAULT AND UNIX)
 endif()
 set(TICKSIEVE_PACKAGE_PREFIX /opt/ticksieve)
 
-# Programs relative to the prefix, for the links in bin/ and in the package.
+# Commands relative to the prefix, for the links in bin/ (those not in bin/ already) and in the package.
 set(TICKSIEVE_INSTALLED_PROGRAMS)
 # Files under share/, for the package's links from /usr/share.
 set(TICKSIEVE_INSTALLED_SHARE_FILES)
@@ -23,7 +27,11 @@ if(TARGET ticksieve)
     install(TARGETS ticksieve RUNTIME DESTINATION TickSieve)
     install(DIRECTORY ${TICKSIEVE_PROGRAM_DIR}/help DESTINATION TickSieve)
     install(FILES ${TICKSIEVE_PROGRAM_DIR}/Readme.htm DESTINATION TickSieve)
-    list(APPEND TICKSIEVE_INSTALLED_PROGRAMS TickSieve/ticksieve)
+    if(UNIX AND NOT APPLE)
+        # The command and the menu entry start the host when none runs, then the program.
+        install(PROGRAMS ${PROJECT_SOURCE_DIR}/packaging/ticksieve-launcher.sh DESTINATION bin RENAME ticksieve)
+        list(APPEND TICKSIEVE_INSTALLED_PROGRAMS bin/ticksieve)
+    endif()
 endif()
 if(TARGET broker-standin)
     install(TARGETS broker-standin RUNTIME DESTINATION .)
@@ -40,15 +48,47 @@ if(UNIX AND NOT APPLE)
     set(ticksieve_link_dir ${CMAKE_BINARY_DIR}/install-links)
     file(MAKE_DIRECTORY ${ticksieve_link_dir})
     foreach(program IN LISTS TICKSIEVE_INSTALLED_PROGRAMS)
+        if(program MATCHES "^bin/")
+            continue()
+        endif()
         get_filename_component(name ${program} NAME)
         file(CREATE_LINK ../${program} ${ticksieve_link_dir}/${name} SYMBOLIC)
         install(FILES ${ticksieve_link_dir}/${name} DESTINATION bin)
     endforeach()
 
+    # Manual pages, compressed as the manual reader expects them.
+    find_program(TICKSIEVE_GZIP gzip)
+    set(ticksieve_man_dir ${CMAKE_BINARY_DIR}/install-man)
+    file(MAKE_DIRECTORY ${ticksieve_man_dir})
+    foreach(page ticksieve broker-standin broker-standin-cli)
+        set(source ${PROJECT_SOURCE_DIR}/packaging/man/${page}.1)
+        if(TICKSIEVE_GZIP)
+            add_custom_command(OUTPUT ${ticksieve_man_dir}/${page}.1.gz
+                               COMMAND ${TICKSIEVE_GZIP} -9 -n -c ${source} > ${ticksieve_man_dir}/${page}.1.gz
+                               DEPENDS ${source} VERBATIM)
+            list(APPEND ticksieve_man_pages ${ticksieve_man_dir}/${page}.1.gz)
+        else()
+            list(APPEND ticksieve_man_pages ${source})
+        endif()
+    endforeach()
+    # The package's changelog, compressed the same way.
+    set(ticksieve_changelog ${PROJECT_SOURCE_DIR}/packaging/changelog)
+    if(TICKSIEVE_GZIP)
+        add_custom_command(OUTPUT ${ticksieve_man_dir}/changelog.gz
+                           COMMAND ${TICKSIEVE_GZIP} -9 -n -c ${ticksieve_changelog} > ${ticksieve_man_dir}/changelog.gz
+                           DEPENDS ${ticksieve_changelog} VERBATIM)
+        set(ticksieve_changelog ${ticksieve_man_dir}/changelog.gz)
+    endif()
+    add_custom_target(ticksieve_man_pages ALL DEPENDS ${ticksieve_man_pages} ${ticksieve_changelog})
+    install(FILES ${ticksieve_man_pages} DESTINATION share/man/man1)
+    # Read by the package (packaging/SystemLinks.cmake): the system's own copies of these files.
+    set(TICKSIEVE_PACKAGE_MAN_PAGES ${ticksieve_man_pages})
+    set(TICKSIEVE_PACKAGE_DOCS ${PROJECT_SOURCE_DIR}/packaging/copyright ${ticksieve_changelog})
+
     set(ticksieve_desktop_entries)
     set(ticksieve_icons)
     if(TARGET ticksieve)
-        list(APPEND ticksieve_desktop_entries ticksieve=TickSieve/ticksieve)
+        list(APPEND ticksieve_desktop_entries ticksieve=bin/ticksieve)
         list(APPEND ticksieve_icons ticksieve)
     endif()
     if(TARGET broker-standin)

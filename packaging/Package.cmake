@@ -18,15 +18,18 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Builds stock screens from drop-down lists, without typing formula code.\n"
-    "A screen is a list of conditions (an indicator, a comparison, a second indicator or a value),\n"
-    "joined by AND and OR and grouped by brackets. TickSieve shows each condition as a sentence\n"
-    "and the whole formula, and runs it as an exploration or a buy or sell scan in the charting\n"
-    "host. The package holds TickSieve, its help pages, the stand-in charting host with its demo\n"
+    "A screen is a list of conditions (an indicator, a comparison, a second\n"
+    "indicator or a value), joined by AND and OR and grouped by brackets.\n"
+    "TickSieve shows each condition as a sentence and the whole formula, and runs\n"
+    "it as an exploration or a buy or sell scan in the charting host. The package\n"
+    "holds TickSieve, its help pages, the stand-in charting host with its demo\n"
     "database and its command-line runner.")
 string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
 # The session bus carries the automation calls between TickSieve and the host; the help pages
 # open in the desktop's browser.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dbus-session-bus, xdg-utils")
+# The ticksieve command asks the session bus whether a host answers.
+set(ticksieve_package_tools "dbus-bin")
 
 # The maintainer is whoever builds the package, as git knows them.
 find_package(Git QUIET)
@@ -61,10 +64,17 @@ else()
     endif()
     string(REPLACE ";" "" CPACK_DEBIAN_PACKAGE_DEPENDS "${CPACK_DEBIAN_PACKAGE_DEPENDS}")
 endif()
+if(CPACK_DEBIAN_PACKAGE_DEPENDS)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${ticksieve_package_tools}")
+else()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${ticksieve_package_tools}")
+endif()
 
 # Read by SystemLinks.cmake inside CPack.
 set(CPACK_TICKSIEVE_PROGRAMS ${TICKSIEVE_INSTALLED_PROGRAMS})
 set(CPACK_TICKSIEVE_SHARE_FILES ${TICKSIEVE_INSTALLED_SHARE_FILES})
+set(CPACK_TICKSIEVE_MAN_PAGES ${TICKSIEVE_PACKAGE_MAN_PAGES})
+set(CPACK_TICKSIEVE_DOCS ${TICKSIEVE_PACKAGE_DOCS})
 set(CPACK_INSTALL_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/SystemLinks.cmake")
 
 include(CPack)

@@ -5,6 +5,7 @@
 #include "HostAutomation.h"
 #include "HostWindow.h"
 #include "MessageBoxSink.h"
+#include "UserFolders.h"
 #include "UserSettingsStore.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 using namespace ticksieve;
 using namespace ticksieve::standin;
@@ -97,10 +99,15 @@ int main(int argc, char* argv[])
     HostWindow window(settings, CreateQuotesBackend(), analysis);
     HostApplication application(window, parser.value(version));
 
-    // The first start opens the demo database beside the host's program folder.
+    // The first start opens the demo database beside the host's program, or in the user's own data
+    // folder when the host's folder cannot be written (an installation for every user).
     QString folder = parser.value(database);
     bool createDemo = parser.isSet(demo);
-    const QString defaultFolder = QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("Data"));
+    const std::filesystem::path hostFolder = QApplication::applicationDirPath().toStdU16String();
+    const FolderChoice dataHome =
+        ChooseDataFolder(hostFolder, PerUserDataFolder(CurrentUserFolderEnvironment()), std::string());
+    const QString defaultFolder =
+        QDir(QString::fromStdU16String(dataHome.Folder.u16string())).filePath(QStringLiteral("Data"));
     if (folder.isEmpty())
         folder = window.RememberedDatabase();
     if (folder.isEmpty())

@@ -18,8 +18,9 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/ticksieve-install.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# name:program relative to the prefix:icon ("-" for none)
-programs=(ticksieve:TickSieve/ticksieve:ticksieve broker-standin:broker-standin:ticksieve-standin
+# name:command relative to the prefix:icon ("-" for none). The ticksieve command is the launcher
+# (host first, then the program); the others are links to the host's programs.
+programs=(ticksieve:bin/ticksieve:ticksieve broker-standin:broker-standin:ticksieve-standin
           broker-standin-cli:broker-standin-cli:-)
 
 # check_layout ROOT NAMED_PREFIX: the installation found at ROOT, whose desktop entries must
@@ -29,11 +30,14 @@ check_layout() {
     [[ -s $root/TickSieve/Readme.htm ]] || fail "$root: no TickSieve/Readme.htm"
     [[ -s $root/TickSieve/help/index.html ]] || fail "$root: no help pages in TickSieve/help"
     [[ -d $root/Formulas ]] || fail "$root: no Formulas folder beside the program folder"
+    [[ -f $root/TickSieve/ticksieve && -x $root/TickSieve/ticksieve ]] || fail "$root: no program TickSieve/ticksieve"
     for entry in "${programs[@]}"; do
         IFS=: read -r name program icon <<<"$entry"
         [[ -f $root/$program && -x $root/$program ]] || fail "$root: $program missing or not executable"
-        [[ -L $root/bin/$name && $(readlink -f "$root/bin/$name") == "$(readlink -f "$root/$program")" ]] ||
+        [[ $program == bin/* ]] ||
+            [[ -L $root/bin/$name && $(readlink -f "$root/bin/$name") == "$(readlink -f "$root/$program")" ]] ||
             fail "$root: bin/$name does not lead to $program"
+        [[ -s $root/share/man/man1/$name.1.gz ]] || fail "$root: no manual page for $name"
         [[ $icon == - ]] && continue
         desktop=$root/share/applications/$name.desktop
         [[ -f $desktop ]] || fail "$root: no desktop entry $name.desktop"
@@ -106,11 +110,22 @@ done
 
 # Everything lies in the installation folder or is a link into it from the system's folders.
 dpkg-deb -c "$deb" >"$work/content"
-allowed='^\./(opt/(ticksieve/.*)?|usr/|usr/bin/.*|usr/share/|usr/share/(applications|icons)/.*)?$'
+allowed='^\./(opt/(ticksieve/.*)?|usr/|usr/bin/.*|usr/share/|usr/share/(applications|icons|man|doc)/.*)?$'
 stray=$(awk '{print $6}' "$work/content" | grep -vE "$allowed" || true)
 [[ -z $stray ]] || fail "files outside the installation folder: $stray"
-grep -qE ' \./usr/bin/ticksieve -> /opt/ticksieve/TickSieve/ticksieve$' "$work/content" ||
-    fail "the package has no /usr/bin/ticksieve link to the program"
+grep -qE ' \./usr/bin/ticksieve -> /opt/ticksieve/bin/ticksieve$' "$work/content" ||
+    fail "the package has no /usr/bin/ticksieve link to the launcher"
+for page in ticksieve broker-standin broker-standin-cli; do
+    grep -qE "^-.* \./usr/share/man/man1/$page\.1\.gz$" "$work/content" || fail "the package has no manual page $page"
+done
+for doc in copyright changelog.gz; do
+    grep -qE "^-.* \./usr/share/doc/ticksieve/$doc$" "$work/content" || fail "the package has no $doc"
+done
+# Lintian finds nothing but the installation folder in /opt that the layout needs.
+if command -v lintian >/dev/null; then
+    tags=$(lintian --tag-display-limit 0 "$deb" 2>/dev/null | grep -v ' dir-or-file-in-opt ' || true)
+    [[ -z $tags ]] || fail "lintian: $tags"
+fi
 
 dpkg-deb -x "$deb" "$work/root"
 check_layout "$work/root/opt/ticksieve" /opt/ticksieve
