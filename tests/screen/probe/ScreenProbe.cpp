@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTextDocument>
@@ -214,6 +215,11 @@ public:
             QDBusConnection bus = QDBusConnection::sessionBus();
             bus.registerObject(QStringLiteral("/Probe"), probe, QDBusConnection::ExportScriptableSlots);
             bus.registerService(service);
+            // Also under the program's own name, for tests where two programs started alike carry it.
+            QString program = QCoreApplication::applicationName();
+            program.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
+            if (!program.isEmpty() && !program.front().isDigit())
+                bus.registerService(QStringLiteral("org.ticksieve.ScreenProbe.") + program);
         });
         return probe;
     }
