@@ -98,8 +98,8 @@ FolderChoice ChooseDataFolder(const std::filesystem::path& programFolder, const 
     const std::string cause = probe ? probe(programFolder) : FolderWriteProblem(programFolder);
     if (cause.empty())
         return {programFolder, false, {}};
-    FolderChoice choice =
-        PerUserChoice(perUserFolder, "The program folder " + Utf8(programFolder) + " cannot be written (" + cause + ").");
+    FolderChoice choice = PerUserChoice(perUserFolder, "The program folder " + Utf8(programFolder) +
+                                                           " cannot be written (" + cause + ").");
     if (!choice.Problem.empty())
         return choice;
     const std::filesystem::path installed = programFolder / seedFileName;

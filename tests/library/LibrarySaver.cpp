@@ -27,7 +27,8 @@ int main(int argc, char* argv[])
     const int count = std::atoi(argv[3]);
     for (int i = 0; i < count; ++i) {
         const std::string name = std::string(argv[2]) + std::to_string(i);
-        const auto saved = library.SaveNewFile(screen, name, 1, "saved by " + std::string(argv[2]), [] { return true; });
+        const auto saved =
+            library.SaveNewFile(screen, name, 1, "saved by " + std::string(argv[2]), [] { return true; });
         if (!saved.Saved) {
             std::cerr << name << ": " << saved.Error << '\n';
             return 1;

@@ -1,5 +1,5 @@
-#include "AtomicFile.h"
 #include "UserFolders.h"
+#include "AtomicFile.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +48,8 @@ protected:
     {
         static std::atomic<int> counter{0};
         const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        root = fs::temp_directory_path() / ("ticksieve-folders-" + std::to_string(stamp) + "-" +
-                                            std::to_string(counter++));
+        root = fs::temp_directory_path() /
+               ("ticksieve-folders-" + std::to_string(stamp) + "-" + std::to_string(counter++));
         program = root / "Host" / "TickSieve";
         user = root / "home" / ".local" / "share" / "ticksieve";
         fs::create_directories(program);
@@ -60,7 +60,10 @@ protected:
         fs::permissions(root / "Host", fs::perms::owner_all, fs::perm_options::add, ignored);
         fs::remove_all(root, ignored);
     }
-    static void Write(const fs::path& file, const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; }
+    static void Write(const fs::path& file, const std::string& bytes)
+    {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
     static std::string Read(const fs::path& file)
     {
         std::ifstream in(file, std::ios::binary);
