@@ -34,6 +34,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 // The help pages are linked in from a static library, so their resource is registered by hand.
 static void RegisterHostHelp()
 {
@@ -371,6 +373,17 @@ void HostWindow::ShowResultContextMenu(QWidget* result, const QPoint& at)
     QMenu* addTo = menu.addMenu(tickers.size() == 1 ? QStringLiteral("Add %1 to Watchlist").arg(tickers.front())
                                                     : QStringLiteral("Add %1 Symbols to Watchlist").arg(tickers.size()));
     FillAddToMenu(addTo, tickers);
+    // The watchlists that hold one of the symbols, to take them out again.
+    QMenu* removeFrom = menu.addMenu(tickers.size() == 1 ? QStringLiteral("Remove %1 from Watchlist").arg(tickers.front())
+                                                         : QStringLiteral("Remove %1 Symbols from Watchlist").arg(tickers.size()));
+    const QStringList names = backend_->WatchListNames();
+    for (int n = 0; n < names.size(); ++n) {
+        const QStringList members = backend_->WatchListMembers(n);
+        if (!names[n].isEmpty() && std::any_of(tickers.begin(), tickers.end(),
+                                               [&](const QString& t) { return members.contains(t); }))
+            removeFrom->addAction(names[n], this, [this, n, tickers] { RemoveFromWatchList(n, tickers); });
+    }
+    removeFrom->setEnabled(!removeFrom->isEmpty());
     menu.addAction(QStringLiteral("Show %1 in the Symbol List").arg(tickers.front()), this,
                    [this, ticker = tickers.front()] { SetCurrentSymbol(ticker); });
     menu.exec(view->viewport()->mapToGlobal(at));

@@ -80,6 +80,10 @@ summary=$(on_host probe Text resultSummary)
 settle 0.5
 shot result-current-symbol >/dev/null
 on_host expect_fresh resultView:viewport result-rows 80
+# The result list's context menu adds the row's symbol to a watchlist (the demo database's first).
+list0=$(host_call CategoryNames int32:4 | grep -m1 'string "' | sed 's/.*string "\(.*\)"/\1/')
+on_host click_item resultView "#0" 3
+key Down Right Return
 printf 'Filter = Close < 0;\r\nAddColumn( Close, "Close" );' >"$formula"
 analysis LoadFormula "string:$formula"
 analysis_set ApplyTo int16:0
@@ -111,6 +115,10 @@ names=$(host_call CategoryNames int32:4)
     fail "the new watchlist lists \"$(on_host probe Text lblSymbolCount)\""
 [[ -n $(on_host probe ItemGeometry symbolList "$first") ]] || fail "$first is not in the new watchlist"
 shot watchlist >/dev/null
+on_host choose cboSymbolSet "Watchlist: $list0"
+[[ -n $(on_host probe ItemGeometry symbolList "$first") ]] ||
+    fail "$first, added from the result list, is not in the watchlist \"$list0\""
+shot watchlist-from-results >/dev/null
 
 screen_stop
 screen_start --size 1024x768 --no-program
