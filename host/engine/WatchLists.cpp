@@ -52,7 +52,8 @@ std::string WatchListNameProblem(QuotesDatabase& db, const std::string& name, in
     if (name.size() > kMaxWatchListName) {
         return "A watchlist name has at most " + std::to_string(kMaxWatchListName) + " characters.";
     }
-    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
+    if (std::any_of(name.begin(), name.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; })) {
         return "A watchlist name cannot hold tabs, line breaks or other control characters.";
     }
     if (name.front() == ' ' || name.back() == ' ') {
@@ -60,8 +61,8 @@ std::string WatchListNameProblem(QuotesDatabase& db, const std::string& name, in
     }
     const auto found = FindWatchList(db, name);
     if (found && *found != except) {
-        return "There is already a watchlist named \"" + db.CategoryNames(CategoryKind::WatchList)[
-                   static_cast<std::size_t>(*found)] + "\".";
+        return "There is already a watchlist named \"" +
+               db.CategoryNames(CategoryKind::WatchList)[static_cast<std::size_t>(*found)] + "\".";
     }
     return {};
 }
@@ -149,8 +150,9 @@ std::size_t RemoveFromWatchList(QuotesDatabase& db, int list, const std::vector<
     std::vector<std::string> members = db.WatchListMembers(list);
     const std::set<std::string> gone(tickers.begin(), tickers.end());
     const std::size_t before = members.size();
-    members.erase(std::remove_if(members.begin(), members.end(), [&](const std::string& t) { return gone.count(t) > 0; }),
-                  members.end());
+    members.erase(
+        std::remove_if(members.begin(), members.end(), [&](const std::string& t) { return gone.count(t) > 0; }),
+        members.end());
     const std::size_t removed = before - members.size();
     if (removed > 0) {
         db.SetWatchListMembers(list, members);

@@ -1,4 +1,5 @@
 // Prices adjusted for splits and dividends on import, and the watchlists of the quotes database.
+#include "EngineTestSupport.h"
 #include "engine/AnalysisRunner.h"
 #include "engine/AsciiImport.h"
 #include "engine/QuotesDatabase.h"
@@ -8,35 +9,12 @@
 
 #include <cmath>
 #include <fstream>
-#include <unistd.h>
 
 using namespace ticksieve::engine;
+using namespace ticksieve::engine::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        static int counter = 0;
-        path_ = fs::temp_directory_path() /
-                ("ticksieve-hostdata-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~TempFolder() { fs::remove_all(path_); }
-    const fs::path& Path() const { return path_; }
-    fs::path Write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(path_ / name, std::ios::binary) << text;
-        return path_ / name;
-    }
-
-private:
-    fs::path path_;
-};
 
 // Five bars: a 2-for-1 split before the third bar and a dividend of 1.00 going ex on the fifth, so the adjusted
 // close halves the first two bars and takes 1/52 off the first four. The third bar's adjusted close is missing.
@@ -120,7 +98,8 @@ TEST(Adjustment, ImportReportSaysWhatWasDone)
     ImportOptions off;
     off.Adjust = false;
     const ImportReport raw = ImportAscii(*db, data.Path() / "SPLT.csv", off);
-    EXPECT_NE(FormatImportReport(raw).find("Not adjusted: the adjusted close of 1 file was ignored"), std::string::npos);
+    EXPECT_NE(FormatImportReport(raw).find("Not adjusted: the adjusted close of 1 file was ignored"),
+              std::string::npos);
     EXPECT_EQ(db->Quotes("SPLT").Close[0], 100);
 }
 
@@ -205,13 +184,13 @@ TEST(DisplayDecimals, FollowTheValuesUnlessTheFormulaGaveAFormat)
 {
     const double null = std::nan("");
     const std::vector<DecimalsCase> cases = {
-        {{4375000, 120, null, 0}, 0},          // volumes: whole numbers
-        {{12.5, 101.25, 3}, 2},                // prices as quoted
+        {{4375000, 120, null, 0}, 0}, // volumes: whole numbers
+        {{12.5, 101.25, 3}, 2},       // prices as quoted
         {{12.125, 7.5}, 3},
         {{0.0125, 1.5}, 4},
-        {{33.1234567891, 46.7512345678}, 2},   // computed prices: two decimals are enough to read
-        {{0.123456789, 0.5555555555}, 4},      // small ratios keep four
-        {{null, null}, 2},                     // nothing to decide on
+        {{33.1234567891, 46.7512345678}, 2}, // computed prices: two decimals are enough to read
+        {{0.123456789, 0.5555555555}, 4},    // small ratios keep four
+        {{null, null}, 2},                   // nothing to decide on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.Values));

@@ -38,11 +38,11 @@ struct WatchListImport
 {
     int List = -1;
     bool Created = false;
-    std::size_t Added = 0;                // tickers that became members
-    std::size_t AlreadyIn = 0;            // tickers that were members before
-    std::vector<std::string> Unknown;     // tickers not in the database (the first 200 of them)
+    std::size_t Added = 0;            // tickers that became members
+    std::size_t AlreadyIn = 0;        // tickers that were members before
+    std::vector<std::string> Unknown; // tickers not in the database (the first 200 of them)
     std::size_t UnknownTotal = 0;
-    std::string Error;                    // nothing was changed
+    std::string Error; // nothing was changed
     bool Ok() const { return Error.empty(); }
 };
 
