@@ -120,6 +120,27 @@ on_host choose cboSymbolSet "Watchlist: $list0"
     fail "$first, added from the result list, is not in the watchlist \"$list0\""
 shot watchlist-from-results >/dev/null
 
+# The Watchlists menu renames the list shown, then deletes it; its number stays free.
+key alt+w Down Return # Rename Watchlist...
+key Return            # the list shown
+key ctrl+a
+type_text "Renamed list"
+key Return
+names=$(host_call CategoryNames int32:4)
+[[ $names == *'"Renamed list"'* && $names != *"\"$list0\""* ]] || fail "after the rename the host reports $names"
+[[ $(on_host probe Text cboSymbolSet) == "Watchlist: Renamed list" ]] ||
+    fail "the list shows \"$(on_host probe Text cboSymbolSet)\" after the rename"
+shot watchlist-renamed >/dev/null
+on_host click lblSymbolCount # the host's window takes the keys again after the dialog
+key alt+w Down Down Return # Delete Watchlist...
+key Return                 # the list shown
+key alt+y
+names=$(host_call CategoryNames int32:4)
+[[ $names != *'"Renamed list"'* && $(grep -c 'string ""' <<<"$names") == 1 ]] ||
+    fail "after the delete the host reports $(tr '\n' ' ' <<<"$names")"
+[[ $(on_host probe Text cboSymbolSet) == "All symbols" ]] ||
+    fail "the list shows \"$(on_host probe Text cboSymbolSet)\" after the delete"
+
 screen_stop
 screen_start --size 1024x768 --no-program
 shot layout-1024x768 >/dev/null
