@@ -98,6 +98,12 @@ ticksieve U || fail "ticksieve U ended with $?"
 grep -q 'Name=text:TickSieve$' "$store" && fail "ticksieve U left TickSieve on the Tools menu"
 grep -q '^Count=dword:0$' "$store" && note "Tools menu empty again"
 
+echo "== the \"I\" job works on the user's own library"
+ticksieve I || fail "ticksieve I ended with $?"
+backups=("$data"/SIEVE.*)
+[[ -f ${backups[0]} ]] && note "its backup is ${backups[0]}" || fail "no backup of $data/SIEVES"
+cmp -s "$data/SIEVES" "${backups[0]}" || fail "the library, already current, was changed"
+
 screen_stop
 ((screen_failures == 0)) && echo "PASS" || echo "$screen_failures failure(s)"
 ((screen_failures == 0))

@@ -1,8 +1,11 @@
+#include "AtomicFile.h"
 #include "FileSettingsStore.h"
 #include "MessageRecorder.h"
 #include "ProgramSettings.h"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 #include <cstdlib>
 #include <fstream>
@@ -113,6 +116,25 @@ TEST_F(FileStore, WriteCreatesTheSectionAndEveryKeyAboveIt)
     std::unique_ptr<SettingsKey> key;
     EXPECT_NE(Store().OpenKey(RootKey::CurrentUser, "SOFTWARE\\ZNT\\TickSieve\\Settings\\Indicator\\3", key),
               StoreOk);
+}
+
+// A crash between writing the new file and putting it in place leaves its temporary file behind:
+// the next write removes the old ones and leaves one that another program is writing now.
+TEST_F(FileStore, StaleTemporaryFilesGoAtTheNextWrite)
+{
+    app->WriteEntry("ApplyTo", "1");
+    const fs::path dir = files.CurrentUser.parent_path();
+    const auto old = fs::file_time_type::clock::now() - kStaleTemporaryAge - std::chrono::minutes(1);
+    for (const char* name : {"registry.ini.tmp-AbC123", "registry.ini.tmp-xyz789", "registry.ini.tmp-notours"}) {
+        std::ofstream(dir / name) << "[SOFTWARE]\n";
+        if (std::string(name) != "registry.ini.tmp-xyz789")
+            fs::last_write_time(dir / name, old);
+    }
+    app->WriteEntry("ApplyTo", "2");
+    EXPECT_EQ(app->ReadEntry("ApplyTo", "0"), "2");
+    EXPECT_FALSE(fs::exists(dir / "registry.ini.tmp-AbC123"));
+    EXPECT_TRUE(fs::exists(dir / "registry.ini.tmp-xyz789")) << "a fresh one is another writer's";
+    EXPECT_TRUE(fs::exists(dir / "registry.ini.tmp-notours")) << "not a name the store gives";
 }
 
 TEST_F(FileStore, TrailingBackslashAndLetterCaseNameTheSameValue)
