@@ -80,6 +80,18 @@ summary=$(on_host probe Text resultSummary)
 settle 0.5
 shot result-current-symbol >/dev/null
 on_host expect_fresh resultView:viewport result-rows 80
+# Export CSV writes every digit and says where.
+on_host click btnExportCsv
+settle 0.8
+key ctrl+a
+type_text "$SCREEN_WORK/out.csv"
+key Return
+settle 0.5
+status=$(on_host probe Text lblExportStatus)
+[[ $status == "20 rows written to $SCREEN_WORK/out.csv" ]] || fail "after the export the window says \"$status\""
+[[ $(wc -l <"$SCREEN_WORK/out.csv" 2>/dev/null) == 21 ]] || fail "the exported file does not hold 20 rows"
+shot export >/dev/null
+on_host expect_fresh lblExportStatus export-status 40
 # The result list's context menu adds the row's symbol to a watchlist (the demo database's first).
 list0=$(host_call CategoryNames int32:4 | grep -m1 'string "' | sed 's/.*string "\(.*\)"/\1/')
 on_host click_item resultView "#0" 3
@@ -145,3 +157,27 @@ screen_stop
 screen_start --size 1024x768 --no-program
 shot layout-1024x768 >/dev/null
 expect_layout 1024x768
+
+# File > Import ASCII: a file with an adjusted close, imported without and then with the adjustment.
+printf 'Date,Open,High,Low,Close,Adj Close,Volume\n2021-06-01,198.4,204.2,196.6,200.5,100.25,1000000\n2021-06-02,101.1,104.3,100.2,103.4,103.4,2100000\n' >"$SCREEN_WORK/SPLT.csv"
+on_host click lblSymbolCount
+key alt+f Down Return # Import ASCII...
+settle 0.5
+on_host click txtSource
+type_text "$SCREEN_WORK/SPLT.csv"
+[[ $(on_host probe Text chkAdjust) == "&Adjust prices by the adjusted close (splits and dividends)" ]] ||
+    fail "the import window has no adjustment choice"
+on_host click chkAdjust
+on_host click btnImport
+settle 0.5
+report=$(on_host probe Text txtReport)
+[[ $report == *"Not adjusted: the adjusted close of 1 file was ignored"* ]] || fail "without the adjustment the report says \"$report\""
+shot import-not-adjusted >/dev/null
+on_host click chkAdjust
+on_host click btnImport
+settle 0.5
+report=$(on_host probe Text txtReport)
+[[ $report == *"Adjusted for splits and dividends: in 1 symbol 1 bar was multiplied"* ]] ||
+    fail "with the adjustment the report says \"$report\""
+shot import-adjusted >/dev/null
+on_host expect_fresh txtReport:viewport import-report 60

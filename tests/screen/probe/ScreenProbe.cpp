@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -85,6 +86,8 @@ public slots:
         QWidget* widget = FindWidget(spec);
         if (auto* edit = qobject_cast<QTextEdit*>(widget))
             return edit->toPlainText();
+        if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+            return plain->toPlainText();
         if (auto* line = qobject_cast<QLineEdit*>(widget))
             return line->text();
         if (auto* combo = qobject_cast<QComboBox*>(widget))
