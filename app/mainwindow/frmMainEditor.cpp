@@ -296,7 +296,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         // Ctrl+Z, Tab) edit and move as in every text box.
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
-        const bool commandKey = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        const bool commandKey = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
         const bool typesCharacter = !commandKey && !text.isEmpty() && text.front().isPrint();
         const bool digit = text.size() == 1 && text.front().isDigit() && text.front().unicode() < 128;
         if ((typesCharacter && !digit) || key->matches(QKeySequence::Paste))

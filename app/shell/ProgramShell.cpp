@@ -19,7 +19,9 @@
 #include "X11WindowSystem.h"
 #endif
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -99,13 +101,52 @@ ProgramShell::ProgramShell(std::filesystem::path programFolder, StartUp::BrokerF
                                          programFolder_);
     startUp_->SetPerUserFolder(std::move(perUserFolder));
     window_->installEventFilter(this);
+    focusCheck_.setSingleShot(true);
+    connect(&focusCheck_, &QTimer::timeout, this, &ProgramShell::CheckFocus);
+    // Every dialog and message box of the program, to give the focus back when it closes.
+    if (qApp != nullptr)
+        qApp->installEventFilter(this);
     ConnectCommands();
 }
 
 ProgramShell::~ProgramShell()
 {
+    if (qApp != nullptr)
+        qApp->removeEventFilter(this);
     if (window_)
         window_->removeEventFilter(this);
+}
+
+// A dialog or message box has closed: the keyboard focus goes back into the main
+// window, to the control that had it. Neither the host (which holds the docked
+// window) nor a window manager does that for a window inside another program's
+// window, and a message box shown without an owner has no window to fall back to.
+// A window manager may hand the focus to the host a little after the dialog has
+// gone or the click came (its own choice of the focused window): look again
+// a few times.
+void ProgramShell::ScheduleFocusReturn()
+{
+    focusChecksLeft_ = 3;
+    focusCheck_.start(0);
+}
+
+void ProgramShell::CheckFocus()
+{
+    ReturnFocusAfterDialog();
+    if (--focusChecksLeft_ > 0)
+        focusCheck_.start(focusChecksLeft_ == 2 ? 150 : 300);
+}
+
+void ProgramShell::ReturnFocusAfterDialog()
+{
+    if (startUp_->Closed() || !window_->isVisible() || QApplication::activeModalWidget() != nullptr)
+        return;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible() && qobject_cast<QDialog*>(top) != nullptr)
+            return; // that one keeps the focus
+    if (QApplication::activeWindow() == window_.get())
+        return;
+    windows_.Focus(port_->NativeHandle());
 }
 
 QWidget* ProgramShell::FilterWindow() const
@@ -115,7 +156,10 @@ QWidget* ProgramShell::FilterWindow() const
 
 StartUp::LoadResult ProgramShell::Start()
 {
-    return startUp_->Form_Load();
+    const StartUp::LoadResult result = startUp_->Form_Load();
+    if (result == StartUp::LoadResult::Running)
+        ScheduleFocusReturn();
+    return result;
 }
 
 void ProgramShell::ConnectCommands()
@@ -179,6 +223,14 @@ void ProgramShell::OnDockedWindowRecovered(QWidget* widget)
 
 bool ProgramShell::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Hide && qobject_cast<QDialog*>(watched) != nullptr &&
+        static_cast<QWidget*>(watched)->isWindow())
+        ScheduleFocusReturn();
+    // A click into the docked window: a window manager gives the focus to the
+    // window it manages, the host's, and the keys would go there.
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == window_.get() && event->spontaneous())
+        ScheduleFocusReturn();
     if (watched == window_.get() && event->type() == QEvent::Close && !port_->Ending())
         startUp_->Close(); // the closing request is never refused
     return QObject::eventFilter(watched, event);

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <filesystem>
 #include <memory>
@@ -46,6 +47,9 @@ private:
 
     void ConnectCommands();
     void OnDockedWindowRecovered(QWidget* widget);
+    void ReturnFocusAfterDialog();
+    void ScheduleFocusReturn();
+    void CheckFocus();
 
     std::filesystem::path programFolder_;
     std::filesystem::path libraryFolder_;
@@ -56,6 +60,8 @@ private:
     std::unique_ptr<StartUp> startUp_;
     std::unique_ptr<ScreenHost> screenHost_;
     LibraryCommands* library_ = nullptr;
+    QTimer focusCheck_;
+    int focusChecksLeft_ = 0;
 };
 
 } // namespace ticksieve

@@ -336,8 +336,10 @@ void X11WindowSystem::Recover(QWidget* widget)
 void X11WindowSystem::Focus(WindowHandle window)
 {
     if (QWidget* widget = OwnWidget(window)) {
+        // Activating the window gives the focus back to the control that had it.
         widget->activateWindow();
-        widget->setFocus(Qt::OtherFocusReason);
+        if (widget->focusWidget() == nullptr)
+            widget->setFocus(Qt::OtherFocusReason);
     }
     // A window inside another program's window never gets the focus from a window manager.
     if (Viewable(window)) {

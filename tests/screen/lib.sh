@@ -146,7 +146,8 @@ click() {
 }
 
 # click_item <view> <entry text or #row> [button]: clicks the middle of an entry of a list, tree
-# or table (or of a drop-down list's open popup).
+# or table (or of a drop-down list's open popup); of a main window's menu bar (click_item frmMain
+# View) or of an open menu (click_item mView "Window in taskbar").
 click_item() {
     local geometry x y w h
     geometry=$(probe ItemGeometry "$1" "$2")
@@ -228,5 +229,5 @@ expect_text() {
 expect_focus() {
     local focus
     focus=$(probe Focus)
-    [[ ${focus%% *} == "$1" ]] || fail "$3${3:+: }$2: the focus is on \"${focus% *}\" (window \"${focus#* }\"), expected $1"
+    [[ ${focus%% *} == "$1" ]] || fail "$2: the focus is on \"${focus% *}\" (window \"${focus#* }\"), expected $1"
 }

@@ -12,6 +12,9 @@
 #include <QGenericPlugin>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -63,6 +66,24 @@ QString NamedAncestor(QWidget* widget)
     return widget ? widget->objectName() : QString();
 }
 
+// A menu bar's or an open menu's entry by its text without the mnemonic's "&".
+QString MenuEntryGeometry(QWidget* menu, const QString& text)
+{
+    if (!menu->isVisible())
+        return {};
+    for (QAction* action : menu->actions()) {
+        if (QString(action->text()).remove(QLatin1Char('&')) != text)
+            continue;
+        const QRect rect = qobject_cast<QMenuBar*>(menu) ? static_cast<QMenuBar*>(menu)->actionGeometry(action)
+                                                         : static_cast<QMenu*>(menu)->actionGeometry(action);
+        if (rect.isEmpty())
+            return {};
+        const QPoint origin = menu->mapToGlobal(rect.topLeft());
+        return QStringLiteral("%1 %2 %3 %4").arg(origin.x()).arg(origin.y()).arg(rect.width()).arg(rect.height());
+    }
+    return {};
+}
+
 class Probe : public QObject
 {
     Q_OBJECT
@@ -103,10 +124,15 @@ public slots:
 
     // "x y width height" on the screen of the first entry of a list, tree or table (or of a
     // drop-down list's open popup) that reads the text; with a number "#N" the Nth row (from 0).
+    // Of a main window, the entries of its menu bar; of an open menu (its objectName), its entries.
     // "" when there is no such entry or it is scrolled out of sight.
     Q_SCRIPTABLE QString ItemGeometry(const QString& spec, const QString& text)
     {
         QWidget* widget = FindWidget(spec);
+        if (auto* window = qobject_cast<QMainWindow*>(widget))
+            widget = window->menuBar();
+        if (qobject_cast<QMenuBar*>(widget) || qobject_cast<QMenu*>(widget))
+            return MenuEntryGeometry(widget, text);
         QAbstractItemView* view = qobject_cast<QAbstractItemView*>(widget);
         if (auto* combo = qobject_cast<QComboBox*>(widget))
             view = combo->view();
