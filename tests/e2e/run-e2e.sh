@@ -16,7 +16,7 @@ if [[ -z "${E2E_INNER:-}" ]]; then
     work=$(mktemp -d /tmp/ticksieve-e2e.XXXXXX)
     trap 'rm -rf "$work"' EXIT
     E2E_INNER=1 E2E_WORK=$work dbus-run-session -- \
-        xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$0" "$@" 2>&1 | grep --line-buffered -v 'Failed to set fd limit'
+        xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -noreset" "$0" "$@" 2>&1 | grep --line-buffered -v 'Failed to set fd limit'
     exit "${PIPESTATUS[0]}"
 fi
 
