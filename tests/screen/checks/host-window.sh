@@ -181,3 +181,25 @@ report=$(on_host probe Text txtReport)
     fail "with the adjustment the report says \"$report\""
 shot import-adjusted >/dev/null
 on_host expect_fresh txtReport:viewport import-report 60
+on_host click btnClose
+
+# Watchlists > Import Tickers: a file of tickers into a new watchlist, the unknown ones reported.
+printf 'SPLT\n%s\nNOPE\n' "$first" >"$SCREEN_WORK/tickers.txt"
+on_host click lblSymbolCount
+key alt+w Up Return # Import Tickers...
+settle 0.5
+on_host click cboWatchlistName
+key ctrl+a
+type_text "Imported"
+on_host click txtTickerFile
+type_text "$SCREEN_WORK/tickers.txt"
+on_host click btnImportTickers
+settle 0.5
+report=$(on_host probe Text lblWatchlistReport)
+[[ $report == 'Created the watchlist "Imported" (number '*'): 2 symbols added.'*'1 ticker is not in the database and was left out: NOPE' ]] ||
+    fail "the ticker import says \"$report\""
+shot import-tickers >/dev/null
+on_host expect_fresh lblWatchlistReport import-tickers-report 40
+key Escape
+[[ $(on_host probe Text cboSymbolSet) == "Watchlist: Imported" ]] ||
+    fail "after the ticker import the list shows \"$(on_host probe Text cboSymbolSet)\""
