@@ -216,6 +216,27 @@ void BM_ManyScreensMemory(benchmark::State& state)
 }
 BENCHMARK(BM_ManyScreensMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// One kernel over the 5,000 synthetic symbols' closes, one core: MA 20, Sum 7, BBandTop 20/2, StDev 20, CCIa 14.
+void BM_WindowKernel(benchmark::State& state)
+{
+    const auto snap = Synthetic();
+    std::vector<double> out(5000);
+    for (auto _ : state) {
+        for (const QuoteSeries& q : snap->Quotes) {
+            const double* c = q.Close.data();
+            switch (state.range(0)) {
+            case 0: kernels::Ma(c, q.Size(), 20, out.data()); break;
+            case 1: kernels::Sum(c, q.Size(), 7, out.data()); break;
+            case 2: kernels::BBand(c, q.Size(), 20, 2, out.data()); break;
+            case 3: kernels::StDev(c, q.Size(), 20, out.data()); break;
+            default: kernels::CciA(c, q.Size(), 14, out.data()); break;
+            }
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+}
+BENCHMARK(BM_WindowKernel)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A kernel built only for the baseline (SSE) and calling no other, the true range over one synthetic symbol 5,000
 // times (its arrays stay in the cache), timed alone (argument 0) and right after one Wilders call (argument 1),
 // whose AVX2 build runs where the processor has it. An AVX2 kernel that returns with the upper halves of the vector

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace ticksieve::engine::kernels {
@@ -215,11 +216,27 @@ template <typename Better> void Extreme(const double* in, std::size_t n, int p, 
 thread_local const double* tNullFree[8] = {};
 thread_local std::size_t tNullFreeCount = 0;
 
+// The running totals of an array's parts for exact window sums (see WindowSum), kept per thread for the symbol's
+// quote arrays above (used by several averages of one run over it) and made afresh for other arrays.
+struct Totals
+{
+    std::vector<double> High, Low;
+    const double* Of = nullptr; // the quote array they belong to, or null
+    std::size_t From = 0, Size = 0;
+    double Sigma = 0;
+};
+
+thread_local Totals tQuoteTotals[8];
+thread_local Totals tOtherTotals;
+
 } // namespace
 
 void SetNullFreeArrays(std::initializer_list<const double*> arrays)
 {
     tNullFreeCount = 0;
+    for (Totals& t : tQuoteTotals) {
+        t.Of = nullptr; // the arrays of another symbol may sit at the same addresses
+    }
     for (const double* a : arrays) {
         if (tNullFreeCount < 8) {
             tNullFree[tNullFreeCount++] = a;
@@ -265,81 +282,274 @@ void FillNull(double* out, std::size_t n)
 
 namespace {
 
-// Sum over p bars, times scale when Scaled (the moving average in the same pass); a window holding a Null gives
-// Null (running sum over the clean part).
-template <bool Scaled> void WindowSum(const double* in, std::size_t n, int p, double scale, double* out)
+// Exact window sums. Each value x is cut at one binary digit chosen from the largest magnitude in the array: its
+// high part xh = (x + sigma) - sigma is a multiple of that digit's value g = ulp(sigma), and its low part
+// xl = x - xh (exact) is below g. The cut is chosen so that the total of all high parts stays below 2^52 g: every
+// running total of high parts, and every difference of two, is then exact. Running totals of the low parts are
+// exact as long as the array's values do not reach more than about 100 binary digits below n times the largest
+// one (real quotes use fewer than 60); beyond that they err far below the last digit of any window sum. Exact sums
+// do not depend on their order, so the running totals are kept four bars at a time.
+//
+// A window's sum is then the difference of the running totals at its ends, high and low parts apart, rounded once:
+// the exact sum whenever that is a double (zero over a window of zeros, 7 x over seven bars of x). The mean is
+// rounded once from the exact sum (x over a window of x, whatever the sum's rounding would be).
+
+
+template <typename V = Quad> [[gnu::always_inline]] inline V Load(const double* p)
+{
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename V> [[gnu::always_inline]] inline void Store(double* p, V v) { std::memcpy(p, &v, sizeof v); }
+
+// Running totals of four bars' values d: {d0, d0 + d1, d0 + d1 + d2, d0 + ... + d3}.
+template <typename V> [[gnu::always_inline]] inline V PrefixSums(V d)
+{
+    const V zero{0, 0, 0, 0};
+    const V s = d + __builtin_shufflevector(zero, d, 0, 4, 5, 6);
+    return s + __builtin_shufflevector(zero, s, 0, 1, 4, 5);
+}
+
+template <typename V> [[gnu::always_inline]] inline V Last(V s) { return __builtin_shufflevector(s, s, 3, 3, 3, 3); }
+
+// The exact sum hi + lo (|lo| <= ulp(hi) / 2) of a high total h and a low total l. h is a multiple of the cut's
+// digit g and every low total is below 2^52 g, so h is a multiple of ulp(l); then the three-operation form (Dekker's
+// fast two-sum) is exact even where |h| < |l|: h + l is a multiple of ulp(l) below 2 |l|, so it is exact or off by
+// ulp(l), and l minus that error is a double.
+template <typename T> [[gnu::always_inline]] inline void TwoSum(T h, T l, T& hi, T& lo)
+{
+    hi = h + l;
+    lo = l - (hi - h);
+}
+
+// (hi + lo) / p rounded once: q = hi / p to about an ulp, the remainder hi - q p exactly, and the quotient of
+// remainder and lo added. The remainder is one fused multiply-add where the build has them (Fused), else q is cut
+// in two halves of 26 bits, each product with p < 2^26 exact. When the exact mean is a double this gives it exactly.
+template <bool Fused, typename T> [[gnu::always_inline]] inline T MeanOf(T hi, T lo, double p, double k)
+{
+    const T q = hi * k;
+    T r;
+    if constexpr (Fused && std::is_same_v<T, double>) {
+        r = std::fma(-q, p, hi);
+    } else if constexpr (Fused) {
+        r = T{std::fma(-q[0], p, hi[0]), std::fma(-q[1], p, hi[1]), std::fma(-q[2], p, hi[2]), std::fma(-q[3], p, hi[3])};
+    } else {
+        const T t = q * 134217729.0; // 2^27 + 1
+        const T qh = t - (t - q);
+        const T ql = q - qh;
+        r = (hi - qh * p) - ql * p;
+    }
+    return q + (r + lo) * k;
+}
+
+enum class WindowValue { Sum, Mean };
+
+// The largest magnitude among in[from, n), Nulls skipped (NaN compares false).
+TICKSIEVE_VECTOR_CLONES double LargestMagnitude(const double* in, std::size_t from, std::size_t n)
+{
+    const Quad zero{0, 0, 0, 0};
+    Quad m = zero;
+    std::size_t i = from;
+    for (; i + 4 <= n; i += 4) {
+        Quad a = Load(in + i);
+        a = a < zero ? -a : a;
+        m = a > m ? a : m;
+    }
+    double largest = std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+    for (; i < n; ++i) {
+        const double a = std::fabs(in[i]);
+        largest = a > largest ? a : largest;
+    }
+    return largest;
+}
+
+// The cut for sums of up to count values of magnitude up to largest; 0 where there is none (an infinite value, all
+// values 0, or magnitudes so extreme that the cut would leave the range of doubles).
+double ChooseCut(double largest, std::size_t count)
+{
+    const double bound = 2 * static_cast<double>(count) * largest;
+    if (!(bound < 0x1p900) || !(largest > 0x1p-900)) {
+        return 0;
+    }
+    int exponent = 0;
+    std::frexp(bound, &exponent); // bound <= 2^exponent
+    return std::ldexp(1.5, exponent);
+}
+
+// Running totals of the high and low parts of in[f, n), with the cut sigma: high[i] and low[i] hold the totals
+// over in[f..i].
+TICKSIEVE_VECTOR_CLONES void ExactRunningTotals(const double* in, std::size_t f, std::size_t n, double sigma,
+                                                double* high, double* low)
+{
+    Quad ch{0, 0, 0, 0}, cl{0, 0, 0, 0};
+    std::size_t i = f;
+    for (; i + 4 <= n; i += 4) {
+        const Quad x = Load(in + i);
+        const Quad h = (x + sigma) - sigma;
+        const Quad sh = PrefixSums(h), sl = PrefixSums(x - h);
+        Store(high + i, ch + sh);
+        Store(low + i, cl + sl);
+        ch += Last(sh);
+        cl += Last(sl);
+    }
+    double th = ch[0], tl = cl[0];
+    for (; i < n; ++i) {
+        const double h = (in[i] + sigma) - sigma;
+        th += h;
+        tl += in[i] - h;
+        high[i] = th;
+        low[i] = tl;
+    }
+}
+
+// Window sums or means over up bars for bars f + up - 1 .. n - 1 from the running totals of ExactRunningTotals.
+template <WindowValue V, bool Fused>
+[[gnu::always_inline]] inline void WindowFromTotalsBody(const double* high, const double* low, std::size_t f,
+                                                        std::size_t n, std::size_t up, double* out)
+{
+    const double p = static_cast<double>(up), k = 1.0 / p;
+    const auto finish = [p, k](auto h, auto l) {
+        decltype(h) hi, lo;
+        TwoSum(h, l, hi, lo);
+        if constexpr (V == WindowValue::Sum) {
+            return hi;
+        } else {
+            return MeanOf<Fused>(hi, lo, p, k);
+        }
+    };
+    const std::size_t start = f + up - 1;
+    out[start] = finish(high[start], low[start]);
+    std::size_t i = start + 1;
+    for (; i + 4 <= n; i += 4) {
+        Store(out + i, finish(Load(high + i) - Load(high + i - up), Load(low + i) - Load(low + i - up)));
+    }
+    for (; i < n; ++i) {
+        out[i] = finish(high[i] - high[i - up], low[i] - low[i - up]);
+    }
+}
+
+template <WindowValue V>
+TICKSIEVE_VECTOR_CLONES void WindowFromTotalsPlain(const double* high, const double* low, std::size_t f,
+                                                   std::size_t n, std::size_t up, double* out)
+{
+    WindowFromTotalsBody<V, false>(high, low, f, n, up, out);
+}
+
+#ifdef TICKSIEVE_FMA_BUILD
+template <WindowValue V>
+TICKSIEVE_AVX2_FMA void WindowFromTotalsFused(const double* high, const double* low, std::size_t f, std::size_t n,
+                                              std::size_t up, double* out)
+{
+    WindowFromTotalsBody<V, true>(high, low, f, n, up, out);
+}
+#endif
+
+template <WindowValue V>
+void WindowFromTotals(const double* high, const double* low, std::size_t f, std::size_t n, std::size_t up, double* out)
+{
+#ifdef TICKSIEVE_FMA_BUILD
+    static const bool fused = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    if (V == WindowValue::Mean && fused) {
+        WindowFromTotalsFused<V>(high, low, f, n, up, out);
+        return;
+    }
+#endif
+    WindowFromTotalsPlain<V>(high, low, f, n, up, out);
+}
+
+// The running totals of in[f, n) (an array without Nulls from f), or null where the values have no cut.
+const Totals* RunningTotals(const double* in, std::size_t f, std::size_t n)
+{
+    Totals* t = &tOtherTotals;
+    for (std::size_t k = 0; k < tNullFreeCount; ++k) {
+        if (in == tNullFree[k]) {
+            t = &tQuoteTotals[k];
+            if (t->Of == in && t->From == f && t->Size == n) {
+                return t->Sigma != 0 ? t : nullptr;
+            }
+        }
+    }
+    t->Of = t == &tOtherTotals ? nullptr : in;
+    t->From = f;
+    t->Size = n;
+    t->Sigma = ChooseCut(LargestMagnitude(in, f, n), n - f);
+    if (t->Sigma == 0) {
+        return nullptr;
+    }
+    if (t->High.size() < n) {
+        t->High.resize(n);
+        t->Low.resize(n);
+    }
+    ExactRunningTotals(in, f, n, t->Sigma, t->High.data(), t->Low.data());
+    return t;
+}
+
+// Sum or mean over p bars; a window holding a Null gives Null.
+template <WindowValue V> void WindowSum(const double* in, std::size_t n, int p, double* out)
 {
     if (p <= 0) {
         FillNull(out, n);
         return;
     }
-    const auto scaled = [scale](double x) { return Scaled ? x * scale : x; };
     const std::size_t f = FirstDefined(in, n);
     const auto up = static_cast<std::size_t>(p);
     FillNull(out, std::min(n, f + up - 1));
-    if (!HasNullAfter(in, n, f)) {
-        double sum = 0;
-        for (std::size_t i = f; i < n && i < f + up; ++i) {
-            sum += in[i];
-        }
-        if (f + up - 1 >= n) {
-            return;
-        }
-        out[f + up - 1] = scaled(sum);
-        // The differences of the entering and leaving bars as a running total, four bars per step (one add of
-        // latency per four bars), written once.
-        double last = sum;
-        std::size_t i = f + up;
-        for (; i + 4 <= n; i += 4) {
-            const double b0 = in[i] - in[i - up], b1 = in[i + 1] - in[i + 1 - up];
-            const double b2 = in[i + 2] - in[i + 2 - up], b3 = in[i + 3] - in[i + 3 - up];
-            const double c1 = b0 + b1;
-            const double c2 = c1 + b2;
-            const double c3 = c2 + b3;
-            out[i] = scaled(last + b0);
-            out[i + 1] = scaled(last + c1);
-            out[i + 2] = scaled(last + c2);
-            last += c3;
-            out[i + 3] = scaled(last);
-        }
-        for (; i < n; ++i) {
-            last += in[i] - in[i - up];
-            out[i] = scaled(last);
-        }
+    if (f + up - 1 >= n) {
         return;
     }
-    double sum = 0;
+    const bool nullFree = !HasNullAfter(in, n, f);
+    if (nullFree && up < (1u << 26)) {
+        if (const Totals* t = RunningTotals(in, f, n)) {
+            WindowFromTotals<V>(t->High.data(), t->Low.data(), f, n, up, out);
+            return;
+        }
+    }
+    // With inner Nulls (or without a cut): two running totals over the window's clean values, cut as above, and a
+    // count of the Nulls in it. Without a cut sigma is 0 and every value is its own high part.
+    const double sigma = up < (1u << 26) ? ChooseCut(LargestMagnitude(in, f, n), up) : 0.0;
+    const double dp = static_cast<double>(up), k = 1.0 / dp;
+    const auto high = [sigma](double x) { return sigma != 0 ? (x + sigma) - sigma : x; };
+    double sh = 0, sl = 0;
     std::size_t nulls = 0;
     for (std::size_t i = f; i < n; ++i) {
         if (IsNull(in[i])) {
             ++nulls;
         } else {
-            sum += in[i];
+            const double xh = high(in[i]);
+            sh += xh;
+            sl += in[i] - xh;
         }
         if (i >= f + up) {
-            if (IsNull(in[i - up])) {
+            const double x = in[i - up];
+            if (IsNull(x)) {
                 --nulls;
             } else {
-                sum -= in[i - up];
+                const double xh = high(x);
+                sh -= xh;
+                sl -= x - xh;
             }
         }
         if (i + 1 >= f + up) {
-            out[i] = nulls ? kNull : scaled(sum);
+            double hi, lo;
+            TwoSum(sh, sl, hi, lo);
+            out[i] = nulls ? kNull : (V == WindowValue::Sum ? hi : (sigma != 0 ? MeanOf<false>(hi, lo, dp, k) : hi / dp));
         }
     }
 }
 
 } // namespace
 
-// Simple moving average: the window sum times 1/p.
-TICKSIEVE_VECTOR_CLONES void Ma(const double* in, std::size_t n, int p, double* out)
+// Simple moving average: the exact window sum divided by p, rounded once.
+void Ma(const double* in, std::size_t n, int p, double* out)
 {
-    WindowSum<true>(in, n, p, p > 0 ? 1.0 / p : 1.0, out);
+    WindowSum<WindowValue::Mean>(in, n, p, out);
 }
 
-TICKSIEVE_VECTOR_CLONES void Sum(const double* in, std::size_t n, int p, double* out)
+void Sum(const double* in, std::size_t n, int p, double* out)
 {
-    WindowSum<false>(in, n, p, 1.0, out);
+    WindowSum<WindowValue::Sum>(in, n, p, out);
 }
 
 // EMA with alpha = 2/(p+1), seeded at bar p-1 with the simple average of the first p values.
@@ -510,134 +720,167 @@ void Ama2(const double* in, std::size_t n, const double* s, bool sScalar, const 
     }
 }
 
-// Mean plus width times the population standard deviation over p bars, for inputs without inner Nulls: window
-// sums of the values and their squares (taken relative to the first value to keep precision) as running totals.
-// Returns false when the input has inner Nulls.
-TICKSIEVE_VECTOR_CLONES static bool MeanAndDeviation(const double* in, std::size_t n, int p, double meanWeight, double width, double* out)
+namespace {
+
+// The sum of squared deviations from m over the window of up bars ending at i: exactly 0 on a window of equal
+// values, whose mean is exact. Four values per step.
+TICKSIEVE_VECTOR_CLONES double SquaredDeviations(const double* in, std::size_t i, std::size_t up, double m)
 {
-    const std::size_t f = FirstDefined(in, n);
-    const auto up = static_cast<std::size_t>(p);
-    if (HasNullAfter(in, n, f)) {
-        return false;
+    const std::size_t first = i + 1 - up;
+    Quad acc{0, 0, 0, 0};
+    const Quad mm{m, m, m, m};
+    std::size_t j = first;
+    for (; j + 4 <= i + 1; j += 4) {
+        const Quad d = Load(in + j) - mm;
+        acc += d * d;
     }
-    FillNull(out, std::min(n, f + up - 1));
-    if (f + up - 1 >= n) {
-        return true;
+    double s = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+    for (; j <= i; ++j) {
+        const double d = in[j] - m;
+        s += d * d;
     }
-    static thread_local std::vector<double> squares;
-    squares.resize(std::max(squares.size(), n));
-    double* s2 = squares.data();
-    const double shift = in[f];
-    double first1 = 0, first2 = 0;
-    for (std::size_t i = f; i < f + up; ++i) {
-        const double x = in[i] - shift;
-        first1 += x;
-        first2 += x * x;
-    }
-    const std::size_t start = f + up - 1;
-    out[start] = first1;
-    s2[start] = first2;
-    // The differences of the entering and leaving bars (and of their squares) as two running totals, four bars
-    // per step so that the two dependency chains overlap; one pass.
-    const auto differences = [&](std::size_t i, double& d1, double& d2) {
-        const double x = in[i] - shift, y = in[i - up] - shift;
-        d1 = x - y;
-        d2 = x * x - y * y;
-    };
-    double l1 = first1, l2 = first2;
-    std::size_t i = start + 1;
+    return s;
+}
+
+// Population variance over a short window (a few bars) for bars start .. n - 1 of an input without Nulls from
+// start + 1 - up: the squared deviations from the exact mean summed directly, four bars per step.
+TICKSIEVE_VECTOR_CLONES void DirectVariances(const double* in, std::size_t start, std::size_t n, std::size_t up,
+                                             const double* mean, double* var)
+{
+    const double k = 1.0 / static_cast<double>(up);
+    std::size_t i = start;
     for (; i + 4 <= n; i += 4) {
-        double a0, a1, a2, a3, q0, q1, q2, q3;
-        differences(i, a0, q0);
-        differences(i + 1, a1, q1);
-        differences(i + 2, a2, q2);
-        differences(i + 3, a3, q3);
-        const double y1 = a0 + a1, z1 = q0 + q1;
-        const double y2 = y1 + a2, z2 = z1 + q2;
-        const double y3 = y2 + a3, z3 = z2 + q3;
-        out[i] = a0 + l1;
-        s2[i] = q0 + l2;
-        out[i + 1] = l1 + y1;
-        s2[i + 1] = l2 + z1;
-        out[i + 2] = l1 + y2;
-        s2[i + 2] = l2 + z2;
-        l1 += y3;
-        l2 += z3;
-        out[i + 3] = l1;
-        s2[i + 3] = l2;
+        const Quad m = Load(mean + i);
+        Quad acc{0, 0, 0, 0};
+        for (std::size_t j = 0; j < up; ++j) {
+            const Quad d = Load(in + i - j) - m;
+            acc += d * d;
+        }
+        Store(var + i, acc * k);
     }
     for (; i < n; ++i) {
-        double a, q;
-        differences(i, a, q);
-        l1 += a;
-        l2 += q;
-        out[i] = l1;
-        s2[i] = l2;
+        var[i] = SquaredDeviations(in, i, up, mean[i]) * k;
     }
-    const double k = 1.0 / p;
-    for (std::size_t j = start; j < n; ++j) {
-        const double mean = out[j] * k;
-        out[j] = meanWeight * (shift + mean) + width * std::sqrt(std::max(0.0, s2[j] * k - mean * mean));
-    }
-    return true;
 }
 
-// Population standard deviation over p bars (sums taken relative to the first value to keep precision).
-void StDev(const double* in, std::size_t n, int p, double* out)
+// Population variance over up bars for bars start .. n - 1 of an input without Nulls from start + 1 - up, mean[i]
+// being the exact window means. In blocks of 65 bars: the first bar's squared deviations D summed directly, then
+// the sliding update D += (x - x_out)((x - m) + (x_out - m_before)) (Welford's, for a window that moves) as a running
+// total four bars per step. Every partial total is a D of the block or the difference of two, so the rounding left
+// in a running total is below 64 times 2^-52 of the block's largest D. Where D comes out below 1e-9 of that (flat
+// and nearly flat windows, where the rounding could be all there is) it is summed directly instead.
+TICKSIEVE_VECTOR_CLONES void RollingVariance(const double* in, std::size_t start, std::size_t n, std::size_t up,
+                                             const double* mean, double* var)
 {
-    if (p <= 0) {
-        FillNull(out, n);
-        return;
-    }
-    if (MeanAndDeviation(in, n, p, 0.0, 1.0, out)) {
-        return;
-    }
-    const std::size_t f = FirstDefined(in, n);
-    const auto up = static_cast<std::size_t>(p);
-    FillNull(out, std::min(n, f + up - 1));
-    if (f >= n) {
-        return;
-    }
-    const double shift = in[f];
-    double s1 = 0, s2 = 0;
-    std::size_t nulls = 0;
-    const double k = 1.0 / p;
-    for (std::size_t i = f; i < n; ++i) {
-        const double x = in[i] - shift;
-        if (IsNull(x)) {
-            ++nulls;
-        } else {
-            s1 += x;
-            s2 += x * x;
+    const double k = 1.0 / static_cast<double>(up);
+    constexpr std::size_t kBlock = 65;
+    for (std::size_t b = start; b < n; b += kBlock) {
+        const std::size_t end = std::min(n, b + kBlock);
+        const double first = SquaredDeviations(in, b, up, mean[b]);
+        var[b] = first * k;
+        Quad carry{first, first, first, first};
+        Quad smallest = carry * k, largest = smallest;
+        std::size_t i = b + 1;
+        for (; i + 4 <= end; i += 4) {
+            const Quad xn = Load(in + i), xo = Load(in + i - up);
+            const Quad step = (xn - xo) * ((xn - Load(mean + i)) + (xo - Load(mean + i - 1)));
+            const Quad d = PrefixSums(step);
+            const Quad v = (carry + d) * k;
+            Store(var + i, v);
+            smallest = v < smallest ? v : smallest;
+            largest = v > largest ? v : largest;
+            carry += Last(d);
         }
-        if (i >= f + up) {
-            const double y = in[i - up] - shift;
-            if (IsNull(y)) {
-                --nulls;
-            } else {
-                s1 -= y;
-                s2 -= y * y;
+        double total = carry[0];
+        double low = std::min(std::min(smallest[0], smallest[1]), std::min(smallest[2], smallest[3]));
+        double high = std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
+        for (; i < end; ++i) {
+            const double xn = in[i], xo = in[i - up];
+            total += (xn - xo) * ((xn - mean[i]) + (xo - mean[i - 1]));
+            var[i] = total * k;
+            low = std::min(low, var[i]);
+            high = std::max(high, var[i]);
+        }
+        const double floor = 1e-9 * high;
+        if (low <= floor) {
+            for (std::size_t j = b + 1; j < end; ++j) {
+                if (var[j] <= floor) {
+                    var[j] = SquaredDeviations(in, j, up, mean[j]) * k;
+                }
             }
         }
-        if (i + 1 >= f + up) {
-            const double mean = s1 * k;
-            out[i] = nulls ? kNull : std::sqrt(std::max(0.0, s2 * k - mean * mean));
-        }
     }
 }
 
-// Bollinger: MA(a,p) + width * population standard deviation over p.
-void BBand(const double* in, std::size_t n, int p, double width, double* out)
+// The window means (exact, as Ma) and population variances over p bars; both Null where the window holds a Null.
+void MeanAndVariance(const double* in, std::size_t n, int p, double* mean, double* var)
 {
-    if (p > 0 && MeanAndDeviation(in, n, p, 1.0, width, out)) {
+    Ma(in, n, p, mean);
+    if (p <= 0) {
+        FillNull(var, n);
         return;
     }
-    std::vector<double> ma(n);
-    Ma(in, n, p, ma.data());
-    StDev(in, n, p, out);
-    for (std::size_t i = 0; i < n; ++i) {
-        out[i] = ma[i] + width * out[i];
+    const auto up = static_cast<std::size_t>(p);
+    const std::size_t start = FirstDefined(in, n) + up - 1;
+    FillNull(var, std::min(n, start));
+    if (start >= n) {
+        return;
     }
+    if (!HasNullAfter(in, n, start + 1 - up)) {
+        // Over a few bars the direct sum costs no more than the sliding update, and neighbouring windows can
+        // differ too much in spread for the update to stay as accurate.
+        if (up <= 8) {
+            DirectVariances(in, start, n, up, mean, var);
+        } else {
+            RollingVariance(in, start, n, up, mean, var);
+        }
+        return;
+    }
+    const double k = 1.0 / static_cast<double>(up);
+    for (std::size_t i = start; i < n; ++i) {
+        var[i] = IsNull(mean[i]) ? kNull : SquaredDeviations(in, i, up, mean[i]) * k;
+    }
+}
+
+std::vector<double>& Scratch(std::size_t n)
+{
+    static thread_local std::vector<double> scratch;
+    if (scratch.size() < n) {
+        scratch.resize(n);
+    }
+    return scratch;
+}
+
+// a + width * sqrt(v) per bar (Null where either is Null; a rounding below 0 counts as 0), or sqrt(v) without a.
+TICKSIEVE_VECTOR_CLONES void AddRoots(const double* __restrict a, const double* __restrict v, std::size_t n,
+                                      double width, double* __restrict out)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        const double root = std::sqrt(std::max(0.0, v[i]));
+        out[i] = (a ? a[i] : 0.0) + width * root + (v[i] - v[i]); // the last term keeps a Null v Null
+    }
+}
+
+} // namespace
+
+// Population standard deviation over p bars: 0 exactly on a window of equal values.
+void StDev(const double* in, std::size_t n, int p, double* out)
+{
+    std::vector<double>& scratch = Scratch(2 * n);
+    double* mean = scratch.data();
+    double* var = mean + n;
+    MeanAndVariance(in, n, p, mean, var);
+    AddRoots(nullptr, var, n, 1.0, out);
+}
+
+// Bollinger: MA(a,p) + width * population standard deviation over p; the average itself on a window of equal values.
+void BBand(const double* in, std::size_t n, int p, double width, double* out)
+{
+    std::vector<double>& scratch = Scratch(2 * n);
+    double* mean = scratch.data();
+    double* var = mean + n;
+    MeanAndVariance(in, n, p, mean, var);
+    AddRoots(mean, var, n, width, out);
 }
 
 // RSI of a series without Nulls, out[j] for bar j + 1: four bars per step, their gains and losses and their four
@@ -915,7 +1158,8 @@ void Trix(const double* in, std::size_t n, int p, double* out)
 }
 
 // Williams, Ultimate Oscillator (1985): BP = C - min(L, C[-1]), TR = max(H, C[-1]) - min(L, C[-1]);
-// A_x = Sum(BP,x)/Sum(TR,x); UO = 100 (4 A_a + 2 A_b + A_c) / 7. From the second bar.
+// A_x = Sum(BP,x)/Sum(TR,x); UO = 100 (4 A_a + 2 A_b + A_c) / 7. From the second bar; Null where a true-range sum is 0
+// (the sums are exact, so that is a window without any range).
 void Ultimate(const double* h, const double* l, const double* c, std::size_t n, int a, int b, int cc, double* out)
 {
     std::vector<double> bp(n, kNull), tr(n, kNull);
@@ -929,7 +1173,7 @@ void Ultimate(const double* h, const double* l, const double* c, std::size_t n, 
         Sum(bp.data(), n, p, sb.data());
         Sum(tr.data(), n, p, st.data());
         for (std::size_t i = 0; i < n; ++i) {
-            into[i] = st[i] > 0 ? sb[i] / st[i] : (IsNull(st[i]) ? kNull : 0);
+            into[i] = st[i] > 0 ? sb[i] / st[i] : kNull; // no range over the window: no buying pressure to weigh
         }
     };
     average(a, ua);

@@ -120,6 +120,71 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"PriceAvgIsTypicalPrice", "Avg", kBars3, {9, 32.0 / 3, 26.0 / 3}}),
     [](const ::testing::TestParamInfo<Case>& p) { return std::string(p.param.Name); });
 
+// Windows of equal values (untraded days repeat the last price) after bars that differ: the window sums are exact,
+// so the results are the exact ones, compared bit for bit from FromBar on (NaN: Null).
+struct FlatCase
+{
+    const char* Name;
+    std::string Expression;
+    QuoteSeries Quotes;
+    std::size_t FromBar;
+    double Expected;
+};
+
+void PrintTo(const FlatCase& c, std::ostream* os) { *os << c.Name; }
+
+class FlatWindow : public ::testing::TestWithParam<FlatCase>
+{
+};
+
+TEST_P(FlatWindow, GivesTheExactValue)
+{
+    const FlatCase& c = GetParam();
+    const auto got = Evaluate(c.Quotes, c.Expression);
+    ASSERT_EQ(got.size(), c.Quotes.Size());
+    ASSERT_LT(c.FromBar, got.size());
+    for (std::size_t i = c.FromBar; i < got.size(); ++i) {
+        if (IsNull(c.Expected)) {
+            EXPECT_TRUE(IsNull(got[i])) << c.Expression << " bar " << i << " should be Null, is " << got[i];
+        } else {
+            EXPECT_EQ(got[i], c.Expected) << c.Expression << " bar " << i;
+        }
+    }
+}
+
+// 3,000 synthetic bars (long enough for rounding to build up in running sums), then n bars repeating the last close:
+// with Ranges the bars keep their ranges, else high = low = close.
+QuoteSeries SyntheticThenFlat(std::size_t n, bool ranges = false)
+{
+    QuoteSeries q = SyntheticSeries(3, 3000, 20201231);
+    const double last = q.Close.back();
+    Date day = q.Dates.back();
+    for (std::size_t i = 0; i < n; ++i) {
+        const double h = ranges ? last + 0.25 : last, l = ranges ? last - 0.25 : last;
+        q.Append(DateOfDayNumber(DayNumber(day) + 1), last, h, l, last, 1000, 0);
+        day = q.Dates.back();
+    }
+    return q;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Indicators, FlatWindow,
+    ::testing::Values(
+        FlatCase{"MaOfEqualClosesIsThatClose", "MA( Close, 5 ) - Close", SyntheticThenFlat(30), 3004, 0},
+        FlatCase{"CloseEqualsItsAverage", "Close == MA( Close, 5 )", SyntheticThenFlat(30), 3004, 1},
+        FlatCase{"LongAverageOfEqualCloses", "MA( Close, 20 ) - Close", SyntheticThenFlat(30), 3019, 0},
+        FlatCase{"SumOverNoRangeIsZero", "Sum( H - L, 7 )", SyntheticThenFlat(30), 3006, 0},
+        FlatCase{"StDevOfEqualValuesIsZero", "StDev( Close, 5 )", SyntheticThenFlat(30), 3004, 0},
+        FlatCase{"LongStDevOfEqualValuesIsZero", "StDev( Close, 20 )", SyntheticThenFlat(30), 3019, 0},
+        FlatCase{"FlatCloseIsNotBelowItsBand", "Close < BBandTop( Close, 5, 2 )", SyntheticThenFlat(30), 3004, 0},
+        FlatCase{"LongBandOfEqualCloses", "BBandBot( Close, 20, 2 ) - Close", SyntheticThenFlat(30), 3019, 0},
+        FlatCase{"CciWithoutDeviationIsNull", "CCIa( Close, 5 )", SyntheticThenFlat(30), 3004, N},
+        // The first bar without range still has a true range from the close before it (when that differs).
+        FlatCase{"UltimateWithoutRangeIsNull", "Ultimate( 2, 3, 4 )", SyntheticThenFlat(30), 3004, N},
+        // Equal closes with ranges: every true range is 0.5, the buying pressure 0.25, so A = 0.5 and UO = 50.
+        FlatCase{"UltimateOfEqualRanges", "Ultimate( 2, 3, 4 )", SyntheticThenFlat(30, true), 3004, 50}),
+    [](const ::testing::TestParamInfo<FlatCase>& p) { return std::string(p.param.Name); });
+
 // The first bar with a value, for every catalogue indicator with its default parameters, on 400 bars.
 struct WarmUp
 {
@@ -445,6 +510,92 @@ INSTANTIATE_TEST_SUITE_P(
                           return out;
                       }}),
     [](const ::testing::TestParamInfo<ReferenceCase>& p) { return std::string(p.param.Name); });
+
+#if defined(__SIZEOF_INT128__)
+// Window sums and means against exact integer sums (each value a whole multiple of 2^-s, summed in 128 bits), and the
+// standard deviation against a two-pass sum in long double, on synthetic and (when present) real quotes.
+TEST(ExactReference, WindowSumsMeansAndDeviations)
+{
+    std::vector<std::pair<std::string, QuoteSeries>> series;
+    for (std::uint64_t seed : {3u, 4u}) {
+        series.emplace_back("synthetic " + std::to_string(seed), SyntheticSeries(seed, 3000, 20201231));
+    }
+    if (!Sp500Folder().empty()) {
+        const std::vector<std::string> tickers = {"AAPL", "KO", "XOM"};
+        const auto sample = Sp500Sample(tickers);
+        for (std::size_t i = 0; i < sample.size(); ++i) {
+            series.emplace_back(tickers[i], sample[i]);
+        }
+    }
+    struct Input
+    {
+        const char* Expression;
+        std::function<Series(const QuoteSeries&)> Values;
+    };
+    const std::vector<Input> inputs = {
+        {"Close", [](const QuoteSeries& q) { return q.Close; }},
+        {"Volume", [](const QuoteSeries& q) { return q.Volume; }},
+        {"(H - L)", [](const QuoteSeries& q) {
+             Series d(q.Size());
+             for (std::size_t i = 0; i < d.size(); ++i) {
+                 d[i] = q.High[i] - q.Low[i];
+             }
+             return d;
+         }},
+    };
+    std::size_t representable = 0;
+    for (const auto& [name, q] : series) {
+        for (const Input& input : inputs) {
+            const Series x = input.Values(q);
+            for (int p : {5, 20}) {
+                const std::string e = input.Expression, ps = std::to_string(p);
+                const Series sum = Evaluate(q, "Sum( " + e + ", " + ps + " )");
+                const Series mean = Evaluate(q, "MA( " + e + ", " + ps + " )");
+                const Series dev = Evaluate(q, "StDev( " + e + ", " + ps + " )");
+                double largest = 0;
+                for (double v : x) {
+                    largest = std::max(largest, std::fabs(v));
+                }
+                const int shift = 120 - std::ilogb(largest * p) - 1;
+                std::size_t bad = 0;
+                for (std::size_t i = static_cast<std::size_t>(p) - 1; i < x.size() && bad < 5; ++i) {
+                    __int128 total = 0;
+                    long double m = 0;
+                    for (std::size_t j = i + 1 - static_cast<std::size_t>(p); j <= i; ++j) {
+                        const double scaled = std::ldexp(x[j], shift);
+                        ASSERT_EQ(scaled, std::floor(scaled)) << name << " " << e << ": not a multiple of 2^-" << shift;
+                        total += static_cast<__int128>(scaled);
+                        m += x[j];
+                    }
+                    const std::string where = name + " " + e + " p " + ps + " bar " + std::to_string(i);
+                    const double exactSum = std::ldexp(static_cast<double>(total), -shift); // rounded once
+                    bad += sum[i] != exactSum;
+                    EXPECT_EQ(sum[i], exactSum) << where;
+                    const __int128 quotient = total / p;
+                    if (quotient * p == total && static_cast<__int128>(static_cast<double>(quotient)) == quotient) {
+                        ++representable;
+                        bad += mean[i] != std::ldexp(static_cast<double>(quotient), -shift);
+                        EXPECT_EQ(mean[i], std::ldexp(static_cast<double>(quotient), -shift)) << where;
+                    }
+                    const long double exactMean = std::ldexp(static_cast<long double>(total), -shift) / p;
+                    EXPECT_LE(std::fabs(static_cast<long double>(mean[i]) - exactMean),
+                              std::nextafter(std::fabs(mean[i]), HUGE_VAL) - std::fabs(mean[i]))
+                        << where;
+                    long double squares = 0;
+                    for (std::size_t j = i + 1 - static_cast<std::size_t>(p); j <= i; ++j) {
+                        squares += (x[j] - exactMean) * (x[j] - exactMean);
+                    }
+                    const long double want = std::sqrt(squares / p);
+                    const bool close = std::fabs(dev[i] - want) <= 1e-12L * want + 1e-300L;
+                    bad += !close;
+                    EXPECT_TRUE(close) << where << ": StDev " << dev[i] << " vs " << static_cast<double>(want);
+                }
+            }
+        }
+    }
+    EXPECT_GT(representable, 0u);
+}
+#endif
 
 #if defined(__x86_64__) && defined(__GNUC__)
 // The processor's record of the upper halves of the vector registers being in use (XINUSE bit 2, from XGETBV with
