@@ -379,14 +379,17 @@ double ChooseCut(double largest, std::size_t count)
 }
 
 // Running totals of the high and low parts of in[f, n), with the cut sigma: high[i] and low[i] hold the totals
-// over in[f..i].
-TICKSIEVE_VECTOR_CLONES void ExactRunningTotals(const double* in, std::size_t f, std::size_t n, double sigma,
-                                                double* high, double* low)
+// over in[f..i]. Returns the largest magnitude met (NaN compares false), so that the caller can check the cut.
+TICKSIEVE_VECTOR_CLONES double ExactRunningTotals(const double* in, std::size_t f, std::size_t n, double sigma,
+                                                  double* high, double* low)
 {
-    Quad ch{0, 0, 0, 0}, cl{0, 0, 0, 0};
+    const Quad zero{0, 0, 0, 0};
+    Quad ch = zero, cl = zero, largest = zero;
     std::size_t i = f;
     for (; i + 4 <= n; i += 4) {
         const Quad x = Load(in + i);
+        const Quad a = x < zero ? -x : x;
+        largest = a > largest ? a : largest;
         const Quad h = (x + sigma) - sigma;
         const Quad sh = PrefixSums(h), sl = PrefixSums(x - h);
         Store(high + i, ch + sh);
@@ -395,13 +398,17 @@ TICKSIEVE_VECTOR_CLONES void ExactRunningTotals(const double* in, std::size_t f,
         cl += Last(sl);
     }
     double th = ch[0], tl = cl[0];
+    double most = std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
     for (; i < n; ++i) {
+        const double a = std::fabs(in[i]);
+        most = a > most ? a : most;
         const double h = (in[i] + sigma) - sigma;
         th += h;
         tl += in[i] - h;
         high[i] = th;
         low[i] = tl;
     }
+    return most;
 }
 
 // Window sums or means over up bars for bars f + up - 1 .. n - 1 from the running totals of ExactRunningTotals.
@@ -474,16 +481,23 @@ const Totals* RunningTotals(const double* in, std::size_t f, std::size_t n)
     t->Of = t == &tOtherTotals ? nullptr : in;
     t->From = f;
     t->Size = n;
-    t->Sigma = ChooseCut(LargestMagnitude(in, f, n), n - f);
-    if (t->Sigma == 0) {
-        return nullptr;
-    }
     if (t->High.size() < n) {
         t->High.resize(n);
         t->Low.resize(n);
     }
-    ExactRunningTotals(in, f, n, t->Sigma, t->High.data(), t->Low.data());
-    return t;
+    // The cut from 256 times the largest of the first values, checked against the largest of all in the same
+    // pass: one pass unless the values grow more than that, or have no cut.
+    const double guess = 256 * LargestMagnitude(in, f, std::min(n, f + 64));
+    t->Sigma = ChooseCut(guess, n - f);
+    const double largest = t->Sigma != 0 ? ExactRunningTotals(in, f, n, t->Sigma, t->High.data(), t->Low.data())
+                                         : LargestMagnitude(in, f, n);
+    if (!(largest <= guess)) {
+        t->Sigma = ChooseCut(largest, n - f);
+        if (t->Sigma != 0) {
+            ExactRunningTotals(in, f, n, t->Sigma, t->High.data(), t->Low.data());
+        }
+    }
+    return t->Sigma != 0 ? t : nullptr;
 }
 
 // Sum or mean over p bars; a window holding a Null gives Null.
