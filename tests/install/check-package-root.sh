@@ -4,7 +4,7 @@
 # mount namespace of this test's own, so the machine itself never sees the package. Inside it,
 # dpkg installs the package as root; then the user "trader" starts TickSieve through its menu
 # entry on a virtual display (user-steps.sh). Needs root and a kernel that lets root mount an
-# overlay in a new mount namespace; skipped (77) where that is not so.
+# overlay in new mount and network namespaces; skipped (77) where that is not so.
 # Usage: check-package-root.sh BUILD_DIR SCREEN_TOOL PROBE_PLUGINS SCREENSHOT_DIR
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,7 +24,9 @@ if [[ -z ${PACKAGE_ROOT_INNER:-} ]]; then
     (cd "$work" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package") >"$work/cpack.log" 2>&1 ||
         { cat "$work/cpack.log"; fail "cpack -G DEB"; }
     echo "package built ($((SECONDS - start)) s)"
-    PACKAGE_ROOT_INNER=1 PACKAGE_ROOT_WORK=$work unshare --mount --propagation private -- "$0" "$@"
+    # A network namespace of its own too: the X server and the session bus inside use the abstract
+    # socket names of their own namespace, never those of the displays of tests running beside it.
+    PACKAGE_ROOT_INNER=1 PACKAGE_ROOT_WORK=$work unshare --mount --net --propagation private -- "$0" "$@"
     exit $?
 fi
 
