@@ -105,44 +105,52 @@ std::optional<StoredEntry> ParseValueLine(std::string_view line)
 
 } // namespace
 
+namespace {
+
+// The form under which a name is indexed: names differ only by ASCII letters' case.
+std::string Folded(const std::string& name)
+{
+    std::string folded = name;
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
+} // namespace
+
 const StoredEntry* StoreSection::Find(const std::string& name) const
 {
-    for (const StoredEntry& entry : Values)
-        if (SameStoreName(entry.Name, name))
-            return &entry;
-    return nullptr;
+    auto it = IndexOfName.find(Folded(name));
+    return it == IndexOfName.end() ? nullptr : &Values[it->second];
 }
 
 void StoreSection::Set(StoredEntry entry)
 {
-    for (StoredEntry& existing : Values) {
-        if (SameStoreName(existing.Name, entry.Name)) {
-            // The first spelling of a name stays, as in the registry.
-            entry.Name = existing.Name;
-            existing = std::move(entry);
-            return;
-        }
+    auto [it, added] = IndexOfName.try_emplace(Folded(entry.Name), Values.size());
+    if (added) {
+        Values.push_back(std::move(entry));
+        return;
     }
-    Values.push_back(std::move(entry));
+    // The first spelling of a name stays, as in the registry.
+    StoredEntry& existing = Values[it->second];
+    entry.Name = existing.Name;
+    existing = std::move(entry);
 }
 
 const StoreSection* StoreDocument::Find(const std::string& path) const
 {
-    std::string normal = NormalKeyPath(path);
-    for (const StoreSection& section : Sections)
-        if (SameStoreName(section.Path, normal))
-            return &section;
-    return nullptr;
+    auto it = IndexOfPath.find(Folded(NormalKeyPath(path)));
+    return it == IndexOfPath.end() ? nullptr : &Sections[it->second];
 }
 
 StoreSection& StoreDocument::Section(const std::string& path)
 {
     std::string normal = NormalKeyPath(path);
-    for (StoreSection& section : Sections)
-        if (SameStoreName(section.Path, normal))
-            return section;
-    Sections.push_back(StoreSection{std::move(normal), {}});
-    return Sections.back();
+    auto [it, added] = IndexOfPath.try_emplace(Folded(normal), Sections.size());
+    if (added)
+        Sections.push_back(StoreSection{std::move(normal), {}, {}});
+    return Sections[it->second];
 }
 
 bool StoreDocument::HasKey(const std::string& path) const

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ticksieve {
@@ -29,6 +30,8 @@ struct StoredEntry
     std::int32_t Number = 0; // dword
 };
 
+// Values and Sections grow only through Set and Section, which keep an index of their names (ASCII letters
+// folded, as names compare), so that reading or building a file of any size takes time in proportion to it.
 struct StoreSection
 {
     std::string Path; // normal key path
@@ -36,6 +39,8 @@ struct StoreSection
 
     const StoredEntry* Find(const std::string& name) const;
     void Set(StoredEntry entry);
+
+    std::unordered_map<std::string, std::size_t> IndexOfName;
 };
 
 struct StoreDocument
@@ -44,6 +49,8 @@ struct StoreDocument
 
     const StoreSection* Find(const std::string& path) const;
     StoreSection& Section(const std::string& path);
+
+    std::unordered_map<std::string, std::size_t> IndexOfPath;
     // True when the key exists: it has a section, or a key below it has one.
     bool HasKey(const std::string& path) const;
 };
