@@ -43,12 +43,18 @@ public:
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
+        if (!window_)
+            return; // the window is going: a rename still open is dropped with its tree
         const auto* line = qobject_cast<QLineEdit*>(editor);
         QTreeWidgetItem* node = tree_->itemFromIndex(index);
         if (line && node && !window_->TreeView1_AfterLabelEdit(node, line->text()))
             return;
         QStyledItemDelegate::setModelData(editor, model, index);
     }
+
+    // Called first thing by the window's destructor: the editor commits when it loses the focus, which can
+    // happen while the window's widgets are torn down, after the window itself is gone.
+    void Detach() { window_ = nullptr; }
 
 private:
     frmFilter* window_;
@@ -147,7 +153,8 @@ frmFilter::frmFilter(const std::string& databaseFolder, FilterWindowLinks links,
     TreeView1->setRootIsDecorated(true);
     TreeView1->setUniformRowHeights(true);
     TreeView1->setEditTriggers(QAbstractItemView::EditKeyPressed);
-    TreeView1->setItemDelegate(new EntryNameDelegate(this, tree));
+    nameDelegate_ = new EntryNameDelegate(this, tree);
+    TreeView1->setItemDelegate(nameDelegate_);
     TreeView1->viewport()->installEventFilter(this);
     auto* frameLayout = new QVBoxLayout(Frame1);
     frameLayout->addWidget(TreeView1);
@@ -206,7 +213,10 @@ frmFilter::frmFilter(const std::string& databaseFolder, FilterWindowLinks links,
     Form_Load();
 }
 
-frmFilter::~frmFilter() = default;
+frmFilter::~frmFilter()
+{
+    static_cast<EntryNameDelegate*>(nameDelegate_)->Detach();
+}
 
 void frmFilter::ShowModal()
 {

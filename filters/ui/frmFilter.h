@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+class QAbstractItemDelegate;
 class QAction;
 class QGroupBox;
 class QMenu;
@@ -110,6 +111,7 @@ private:
     short LastButton = 1;
     QTreeWidgetItem* currentNode_ = nullptr;
     QTreeWidgetItem* root_ = nullptr;
+    QAbstractItemDelegate* nameDelegate_ = nullptr; // the rename editor's delegate, told when the window goes
 };
 
 } // namespace ticksieve

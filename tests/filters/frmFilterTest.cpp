@@ -60,6 +60,7 @@ private slots:
     void RenameRules_data();
     void RenameRules();
     void RenameIsLimitedToEntries();
+    void DestroyedWhileRenaming();
     void UncheckAllThenOkClearsEverything();
     void OkSavesHidesAndRebuildsTheFormula();
     void CancelDiscardsAndTheNextShowingRereads();
@@ -329,6 +330,30 @@ void frmFilterTest::RenameIsLimitedToEntries()
     Tree()->setCurrentItem(Node("G0"));
     QTest::keyClick(Tree(), Qt::Key_F2);
     QVERIFY(OpenEditor());
+}
+
+// The editor commits when it loses the focus, which happens while the window's widgets are torn down: that
+// commit must not reach the window being destroyed (it did, and the sanitizer build stopped on a member call on
+// an object of the wrong type). The rename goes with the tree, and the file is untouched.
+void frmFilterTest::DestroyedWhileRenaming()
+{
+    const std::string before = ReadAll(FilterStore::FilePath(folder));
+    for (const QString& typed : {QString("A\\"), QString("New York")}) {
+        ShowAndWait();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        ClickNode("M1", Qt::RightButton);
+        window->findChild<QMenu*>("mFile")->hide();
+        window->findChild<QAction*>("mEdit")->trigger();
+        QLineEdit* editor = OpenEditor();
+        QVERIFY(editor);
+        QTRY_VERIFY(editor->hasFocus());
+        editor->setText(typed);
+        window.reset();
+        QCoreApplication::processEvents();
+        QVERIFY(messages.isEmpty());
+        window = MakeWindow();
+    }
+    QCOMPARE(ReadAll(FilterStore::FilePath(folder)), before);
 }
 
 void frmFilterTest::UncheckAllThenOkClearsEverything()
