@@ -24,6 +24,16 @@ macro(ticksieve_find_gtest)
     endif()
 endmacro()
 
+# The sanitizer build: every program and test stops at the first memory error or undefined behaviour (no
+# recovery, so that a test fails instead of printing and passing).
+if(TICKSIEVE_SANITIZE)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        message(FATAL_ERROR "TICKSIEVE_SANITIZE needs GCC or Clang")
+    endif()
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
 # Every test runs against throw-away configuration and runtime folders, never the user's own.
 set(TICKSIEVE_TEST_HOME "${CMAKE_BINARY_DIR}/test-home")
 file(MAKE_DIRECTORY "${TICKSIEVE_TEST_HOME}/config" "${TICKSIEVE_TEST_HOME}/runtime" "${TICKSIEVE_TEST_HOME}/etc")
