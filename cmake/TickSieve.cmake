@@ -34,6 +34,16 @@ if(TICKSIEVE_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The fuzz build: libFuzzer's coverage in every library, the sanitizers behind it; only the fuzz targets link
+# libFuzzer's main.
+if(TICKSIEVE_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        message(FATAL_ERROR "TICKSIEVE_FUZZ needs clang (cmake -DCMAKE_CXX_COMPILER=clang++)")
+    endif()
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
 # Every test runs against throw-away configuration and runtime folders, never the user's own.
 set(TICKSIEVE_TEST_HOME "${CMAKE_BINARY_DIR}/test-home")
 file(MAKE_DIRECTORY "${TICKSIEVE_TEST_HOME}/config" "${TICKSIEVE_TEST_HOME}/runtime" "${TICKSIEVE_TEST_HOME}/etc")
