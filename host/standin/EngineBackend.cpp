@@ -197,7 +197,7 @@ public:
         auto* price = qobject_cast<results::PriceChart*>(chart);
         if (price == nullptr)
             return;
-        const auto snapshot = db_ ? db_->Snapshot() : nullptr;
+        const auto snapshot = SnapshotOrNull();
         const auto index = snapshot ? snapshot->Find(ticker.toStdString()) : std::nullopt;
         price->SetSeries(ticker, index ? snapshot->Quotes[*index] : engine::QuoteSeries{}, {});
     }
@@ -206,9 +206,9 @@ public:
     std::vector<SymbolEntry> Symbols() override
     {
         std::vector<SymbolEntry> list;
-        if (!db_)
+        const auto snapshot = SnapshotOrNull();
+        if (!snapshot)
             return list;
-        const auto snapshot = db_->Snapshot();
         const auto name = [&](engine::CategoryKind kind, int number) {
             return QString::fromStdString(snapshot->CategoryName(kind, number));
         };
@@ -226,8 +226,8 @@ public:
     QStringList WatchListNames() override
     {
         QStringList names;
-        if (db_)
-            for (const auto& n : db_->CategoryNames(engine::CategoryKind::WatchList))
+        if (const auto snapshot = SnapshotOrNull())
+            for (const auto& n : snapshot->Names[static_cast<std::size_t>(engine::CategoryKind::WatchList)])
                 names << QString::fromStdString(n);
         return names;
     }
@@ -235,9 +235,13 @@ public:
     QStringList WatchListMembers(int list) override
     {
         QStringList members;
-        if (db_)
-            for (const auto& t : db_->WatchListMembers(list))
-                members << QString::fromStdString(t);
+        try {
+            if (db_)
+                for (const auto& t : db_->WatchListMembers(list))
+                    members << QString::fromStdString(t);
+        } catch (const std::exception&) {
+            members.clear(); // the database failed since it was opened; its next read says why
+        }
         return members;
     }
 
@@ -284,6 +288,19 @@ public:
     }
 
 private:
+    // The database as it is now, or null when there is none or it cannot be read any more (damaged by another
+    // program since it was opened: the summary and the next run say so).
+    std::shared_ptr<const engine::DatabaseSnapshot> SnapshotOrNull()
+    {
+        if (!db_)
+            return nullptr;
+        try {
+            return db_->Snapshot();
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }
+
     template <typename Change> QString Guarded(Change change)
     {
         if (!db_)
