@@ -19,6 +19,7 @@
 #endif
 
 #include <QApplication>
+#include <QDir>
 #include <QStringList>
 
 #include <cstdlib>
@@ -96,7 +97,10 @@ int Main(QApplication& app)
 {
     const QStringList arguments = app.arguments().mid(1);
     const std::string argumentText = arguments.join(QLatin1Char(' ')).toStdString();
-    const std::filesystem::path programFolder = QApplication::applicationDirPath().toStdU16String();
+    // In the system's own spelling (backslashes on Windows): the formula file's path is built from it
+    // and handed to the host.
+    const std::filesystem::path programFolder =
+        QDir::toNativeSeparators(QApplication::applicationDirPath()).toStdU16String();
 
     MessageBoxSink messages;
     if (const StartMode mode = ModeFor(argumentText); mode != StartMode::Normal)

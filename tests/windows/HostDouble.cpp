@@ -100,7 +100,9 @@ void OnCall(const std::string& line)
 {
     Log(line);
     ++callCount;
-    Show(std::to_wstring(callCount) + L". " + Wide(line, CP_UTF8) + L"\r\n");
+    // The database is read every second by a client's watch: counted, not listed.
+    if (line != "DatabasePath")
+        Show(std::to_wstring(callCount) + L". " + Wide(line, CP_UTF8) + L"\r\n");
     const std::wstring status = L"Last call: " + Wide(line, CP_UTF8) + L" (" + std::to_wstring(callCount) + L" calls)";
     if (statusBar)
         ::SendMessageW(statusBar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(status.c_str()));
@@ -287,7 +289,7 @@ int main()
         database.pop_back();
     const std::wstring databaseName = database.substr(database.find_last_of(L"\\/") + 1);
     if (!logPath.empty())
-        logFile = ::_wfopen(logPath.c_str(), L"a");
+        logFile = ::_wfopen(logPath.c_str(), L"ab"); // lines end with LF alone
 
     // The host's formula folder, where TickSieve writes its formula file.
     const std::wstring program = ProgramPath();
@@ -337,8 +339,8 @@ int main()
                                    nullptr);
     statusBar = ::CreateWindowExW(0, STATUSCLASSNAMEW, L"Ready", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, mainWindow,
                                   nullptr, instance, nullptr);
-    analysisWindow = ::CreateWindowExW(0, analysisClass.lpszClassName, L"Analysis", WS_OVERLAPPEDWINDOW, 905, 0, 370,
-                                       700, mainWindow, nullptr, instance, nullptr);
+    analysisWindow = ::CreateWindowExW(0, analysisClass.lpszClassName, L"Analysis", WS_OVERLAPPEDWINDOW, 1080, 0, 480,
+                                       760, mainWindow, nullptr, instance, nullptr);
     analysisText = ::CreateWindowExW(0, L"EDIT", L"",
                                      WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
                                      0, 0, 0, 0, analysisWindow, nullptr, instance, nullptr);

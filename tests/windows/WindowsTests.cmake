@@ -61,3 +61,10 @@ set_tests_properties(test_windows_broker PROPERTIES RESOURCE_LOCK windows_com_do
 if(TEST test_windows_host_link)
     set_tests_properties(test_windows_host_link PROPERTIES RESOURCE_LOCK "windows_desktop;windows_com_double")
 endif()
+
+# The windows the end-to-end test under wine checks (run-wine-e2e.sh).
+add_executable(window-probe ${windows_test_dir}/WindowProbe.cpp)
+target_link_libraries(window-probe PRIVATE user32 shell32 ticksieve_warnings)
+if(MINGW)
+    target_link_options(window-probe PRIVATE -static)
+endif()
