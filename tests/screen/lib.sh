@@ -39,6 +39,16 @@ wait_for() {
     done
 }
 
+# nonempty <command...>: the command prints something. For waits: wait_for 3000 nonempty probe
+# ShownToolTip (not wait_for ... test -n "$(...)", which runs the command only once).
+nonempty() { [[ -n $("$@" 2>/dev/null) ]]; }
+
+# wait_shown <widget> [timeout ms], wait_gone <widget> [timeout ms]: until the widget is on the
+# screen, or no longer (5 s unless told).
+wait_shown() { wait_for "${2:-5000}" nonempty box "$1"; }
+wait_gone() { wait_for "${2:-5000}" not_shown "$1"; }
+not_shown() { ! nonempty box "$1"; }
+
 # probe <method> [string arguments...]: calls the probe inside TickSieve, prints its answer.
 # An int argument is written int32:N.
 probe() {
@@ -95,7 +105,7 @@ screen_start() {
         "$SCREEN_HOST" --database "$SCREEN_WORK/db" --demo >"$SCREEN_WORK/host.log" 2>&1 &
     screen_host_pid=$!
     wait_for 20000 host_on_bus || { fail "the host did not come up on the bus"; return 1; }
-    wait_for 5000 test -n "$(host_window)" || { fail "the host window did not appear"; return 1; }
+    wait_for 5000 nonempty host_window || { fail "the host window did not appear"; return 1; }
     ((program)) || return 0
     # A copy of the program's folder and the host's formula folder beside it, so that the scan
     # library and the formula files of this check are its own.

@@ -4,13 +4,16 @@
 # taskbar"). A click into the docked window keeps the keys in it under a window manager, and
 # right after the start the keys go to TickSieve with no click at all.
 
+focus_on() { [[ $(probe Focus) == "$1" ]]; }
+focus_outside() { [[ $(probe Focus) != *" $1" ]]; }
+
 # preferences_open_by_shortcut <label>: Ctrl+P, typed with no click, opens the preferences.
 preferences_open_by_shortcut() {
     key ctrl+p
-    if wait_for 3000 test -n "$(box frmPreferences)"; then
+    if wait_shown frmPreferences 3000; then
         note "$1: Ctrl+P opened the preferences"
         key Escape
-        wait_for 3000 test -z "$(box frmPreferences)" || fail "$1: Escape did not close the preferences"
+        wait_gone frmPreferences 3000 || fail "$1: Escape did not close the preferences"
     else
         fail "$1: Ctrl+P right after the dialog closed did nothing"
     fi
@@ -23,11 +26,11 @@ dialog_round() {
     before=$(probe Focus)
     # shellcheck disable=SC2086
     if [[ $opener == click:* ]]; then clicked=${opener#click:}; click "$clicked"; else key $opener; fi
-    wait_for 3000 test -n "$(box "$window")" || { fail "$label: $window did not open"; return; }
+    wait_shown "$window" 3000 || { fail "$label: $window did not open"; return; }
     shot "$label-open" >/dev/null
     # shellcheck disable=SC2086
     key $closer
-    wait_for 3000 test -z "$(box "$window")" || { fail "$label: $window did not close"; key Escape; return; }
+    wait_gone "$window" 3000 || { fail "$label: $window did not close"; key Escape; return; }
     settle 0.5
     local after
     after=$(probe Focus)
@@ -52,18 +55,18 @@ rounds() {
     dialog_round "$1-save" frmOpenSave ctrl+s
     # The save window's message first (no folder chosen), then the window.
     key ctrl+s
-    if wait_for 3000 test -n "$(box Text1)"; then
+    if wait_shown Text1 3000; then
         click Text1
         type_text x
         key Return
-        wait_for 3000 sh -c "dbus-send --session --print-reply=literal --dest=org.ticksieve.ScreenProbe /Probe org.ticksieve.ScreenProbe.Focus | grep -qv frmOpenSave" ||
+        wait_for 3000 focus_outside frmOpenSave ||
             fail "$1: no message over the save window"
         shot "$1-save-message" >/dev/null
         key Return
-        wait_for 3000 sh -c "dbus-send --session --print-reply=literal --dest=org.ticksieve.ScreenProbe /Probe org.ticksieve.ScreenProbe.Focus | grep -q 'Text1 frmOpenSave'" ||
+        wait_for 3000 focus_on "Text1 frmOpenSave" ||
             fail "$1: the focus did not return to the name box after the message: $(probe Focus)"
         key Escape
-        wait_for 3000 test -z "$(box frmOpenSave)" || fail "$1: the save window did not close"
+        wait_gone frmOpenSave 3000 || fail "$1: the save window did not close"
         settle 0.5
         expect_focus txtTP1 "$1: after the save window's message and the window"
         preferences_open_by_shortcut "$1-save-message"

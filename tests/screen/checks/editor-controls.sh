@@ -20,12 +20,12 @@ entry_y() { probe ItemGeometry cboIA1 "$1" | cut -d' ' -f2; }
 hover() {
     xdotool mousemove --sync "$1" "$2"
     xdotool mousemove --sync $(($1 + 2)) "$2"
-    wait_for 3000 test -n "$(probe ShownToolTip)"
+    wait_for 3000 nonempty probe ShownToolTip
     probe ShownToolTip
 }
 
 click cboIA1
-wait_for 3000 test -n "$(probe ItemGeometry cboIA1 ADX)" || fail "the indicator list did not open"
+wait_for 3000 nonempty probe ItemGeometry cboIA1 ADX || fail "the indicator list did not open"
 xdotool key Home
 settle
 adx=$(entry_y ADX) minus=$(entry_y DI-) plus=$(entry_y DI+)

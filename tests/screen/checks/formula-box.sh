@@ -44,24 +44,24 @@ expect_formula and "AND MACD( 12, 26 ) > 30"
 
 # Saved under a name through the save window, then a new screen, then opened again.
 key ctrl+s
-wait_for 5000 test -n "$(box Text1)" || fail "the save window did not open"
+wait_shown Text1 5000 || fail "the save window did not open"
 click_item TreeView1 Explorations
 click Text1
 type_text "Screen test"
 key Return
-wait_for 5000 test -z "$(box frmOpenSave)" || { fail "the save window did not close"; key Escape; }
+wait_gone frmOpenSave 5000 || { fail "the save window did not close"; key Escape; }
 
 click btnClearAll
 expect_formula clear-all ""
 
 key ctrl+o
-wait_for 5000 test -n "$(box TreeView1)" || fail "the open window did not open"
+wait_shown TreeView1 5000 || fail "the open window did not open"
 click_item TreeView1 Explorations
 xdotool key Right
 click_item TreeView1 "Screen test"
 shot open-window >/dev/null
 click btnOK
-wait_for 5000 test -z "$(box frmOpenSave)" || { fail "the open window did not close"; key Escape; }
+wait_gone frmOpenSave 5000 || { fail "the open window did not close"; key Escape; }
 expect_formula opened "AND MACD( 12, 26 ) > 30"
 
 # A window of another program slides across the box and goes: the box draws itself again.

@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -32,7 +33,8 @@
 namespace {
 
 // "name" is a widget's objectName; "name:viewport" its scroll area's text area; "@focus" the
-// control with the keyboard focus; "@window" the active window. The first visible match wins.
+// control with the keyboard focus; "@window" the active window; "@modal" the open dialog or
+// message box that holds the program. The first visible match wins.
 QWidget* FindWidget(const QString& spec)
 {
     const QString name = spec.section(QLatin1Char(':'), 0, 0);
@@ -42,6 +44,8 @@ QWidget* FindWidget(const QString& spec)
         found = QApplication::focusWidget();
     } else if (name == QLatin1String("@window")) {
         found = QApplication::activeWindow();
+    } else if (name == QLatin1String("@modal")) {
+        found = QApplication::activeModalWidget();
     } else {
         for (QWidget* top : QApplication::topLevelWidgets()) {
             if (top->objectName() == name && top->isVisible())
@@ -100,11 +104,13 @@ public slots:
         return QStringLiteral("%1 %2 %3 %4").arg(origin.x()).arg(origin.y()).arg(widget->width()).arg(widget->height());
     }
 
-    // What the widget holds as text: a text box's plain text, a list's chosen entry, a label's
-    // or a button's caption, a status line's message.
+    // What the widget holds as text: a message box's caption and text (two lines), a text box's
+    // plain text, a list's chosen entry, a label's or a button's caption, a status line's message.
     Q_SCRIPTABLE QString Text(const QString& spec)
     {
         QWidget* widget = FindWidget(spec);
+        if (auto* box = qobject_cast<QMessageBox*>(widget))
+            return box->windowTitle() + QLatin1Char('\n') + box->text();
         if (auto* edit = qobject_cast<QTextEdit*>(widget))
             return edit->toPlainText();
         if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
