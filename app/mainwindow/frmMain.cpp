@@ -46,6 +46,11 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent), parameters_(std::make_u
     setCentralWidget(central);
     CreateMenus();
     CreateToolBar();
+    // The status line has its place from the start: a message shown later
+    // (a run that did not go through) neither makes the window grow nor pushes
+    // its bottom out of the host's window.
+    statusBar()->setObjectName("StatusBar1");
+    statusBar()->setSizeGripEnabled(false);
     ConnectHandlers();
 
     // The empty screen: every indicator offered, nothing else usable yet.

@@ -90,6 +90,13 @@ QWidget* frmMain::CreateOptions()
     btnRun->setAutoDefault(false);
     btnRun->setMinimumHeight(btnRun->sizeHint().height() * 3 / 2);
 
+    // Tight rows, so that the column is no taller than the grid and the formula box beside it
+    // need on a small screen.
+    for (QBoxLayout* options : {analysisColumn, applyColumn, rangeColumn}) {
+        options->setSpacing(1);
+        options->setContentsMargins(8, 2, 8, 4);
+    }
+    column->setSpacing(4);
     column->addWidget(analysis);
     column->addWidget(applyTo);
     column->addWidget(range);
