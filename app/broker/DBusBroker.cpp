@@ -53,7 +53,15 @@ QDBusMessage DBusBroker::Call(const char* path, const char* interface, const cha
     const std::string operation = what.empty() ? std::string(method) : what;
     QDBusMessage message = QDBusMessage::createMethodCall(brokerbus::kService, path, interface, method);
     message.setArguments(arguments);
-    QDBusMessage reply = bus_.call(message, QDBus::Block, timeoutMs_);
+    // A host that let the last call run out of time is given only a short while
+    // now: it is most likely hung still, and one user action (a run, then the
+    // watch tick right after it) should wait for one timeout, not for one each.
+    // The first answer in time gives it the whole timeout again.
+    QDBusMessage reply = bus_.call(message, QDBus::Block, stoppedAnswering_ ? kRecheckTimeoutMs : timeoutMs_);
+    stoppedAnswering_ = reply.type() == QDBusMessage::ErrorMessage &&
+                        (reply.errorName() == QDBusError::errorString(QDBusError::NoReply) ||
+                         reply.errorName() == QDBusError::errorString(QDBusError::Timeout) ||
+                         reply.errorName() == QDBusError::errorString(QDBusError::TimedOut));
     if (reply.type() == QDBusMessage::ReplyMessage)
         return reply;
     const QString name = reply.type() == QDBusMessage::ErrorMessage ? reply.errorName()

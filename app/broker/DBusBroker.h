@@ -16,6 +16,8 @@ public:
     explicit DBusBroker(QDBusConnection bus, int timeoutMs = kDefaultTimeoutMs);
 
     static constexpr int kDefaultTimeoutMs = 2000;
+    // The time given to a host whose last call ran out of time.
+    static constexpr int kRecheckTimeoutMs = 200;
 
     std::string DatabasePath() override;
     std::string Version() override;
@@ -40,6 +42,7 @@ private:
 
     QDBusConnection bus_;
     int timeoutMs_;
+    bool stoppedAnswering_ = false;
 };
 
 // The error number a failed reply stands for: a host that vanished or stopped answering is

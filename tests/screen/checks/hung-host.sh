@@ -1,0 +1,33 @@
+# A hung host (stopped with SIGSTOP): Run waits for one call timeout (2 s), the status line says
+# the screen did not run, and the instability message follows at once instead of after a second
+# timeout; OK ends the program.
+screen_start
+choose cboIA1 "RSI"
+choose cboCO "is greater than"
+choose cboCT "Value"
+click txtVal1
+type_text 50
+key Tab
+
+kill -STOP "$screen_host_pid"
+start=$(now_ms)
+click btnRun
+wait_shown @modal 10000 || fail "no message after Run with a hung host"
+elapsed=$(($(now_ms) - start))
+shot message >/dev/null
+note "the message showed ${elapsed} ms after Run"
+((elapsed <= 3000)) || fail "the message showed ${elapsed} ms after Run; one 2-s timeout is the most a user should wait"
+message=$(probe Text @modal)
+[[ $message == *"Object/Event: Timer1 Timer"*"Error Number: 61704"* ]] ||
+    fail "the message reads \"$message\""
+status=$(probe Text StatusBar1)
+[[ $status == "The screen did not run: The host stopped answering"* ]] || fail "the status line reads \"$status\""
+expect_fresh StatusBar1 status-message
+
+key Return
+wait_for 3000 sh -c "! kill -0 $screen_program_pid" || fail "TickSieve did not end after the message"
+wait "$screen_program_pid"
+rc=$?
+((rc == 1)) || fail "TickSieve ended with code $rc after the instability message"
+screen_program_pid=''
+kill -CONT "$screen_host_pid"
