@@ -7,6 +7,20 @@ current_symbol() {
     dbus-send --session --print-reply=literal --dest=Broker.Application /Application \
         org.freedesktop.DBus.Properties.Get string:Broker.Application string:CurrentSymbol | awk '{print $NF}'
 }
+# host_text_holds <widget> <glob>: true when the host's widget holds text matching the pattern.
+host_text_holds() {
+    local text
+    text=$(on_host probe Text "$1")
+    [[ $text == $2 ]]
+}
+# host_shows <widget>: true when the host shows that widget.
+host_shows() { [[ -n $(on_host box "$1") ]]; }
+# host_window_active <objectName>: true when that window of the host has the keys.
+host_window_active() {
+    local focus
+    focus=$(on_host probe Focus)
+    [[ ${focus##* } == "$1" ]]
+}
 analysis() { dbus-send --session --print-reply --dest=Broker.Application /Analysis "Broker.Analysis.$1" "${@:2}" >/dev/null; }
 analysis_set() {
     dbus-send --session --print-reply --dest=Broker.Application /Analysis org.freedesktop.DBus.Properties.Set \
@@ -73,7 +87,7 @@ analysis_set ApplyTo int16:1
 analysis_set RangeMode int16:1
 analysis_set RangeN int32:20
 analysis Explore
-wait_for 10000 sh -c "dbus-send --session --print-reply=literal --dest=org.ticksieve.HostProbe /Probe org.ticksieve.ScreenProbe.Text string:resultSummary | grep -q row"
+wait_for 15000 host_text_holds resultSummary "*row*"
 summary=$(on_host probe Text resultSummary)
 [[ $summary == "20 rows of $first, the current symbol (the last 20 bars of each symbol)." ]] ||
     fail "the result says \"$summary\""
@@ -82,11 +96,11 @@ shot result-current-symbol >/dev/null
 on_host expect_fresh resultView:viewport result-rows 80
 # Export CSV writes every digit and says where.
 on_host click btnExportCsv
-settle 0.8
+wait_for 10000 host_window_active QFileDialog || fail "the export's file window did not come up"
 key ctrl+a
 type_text "$SCREEN_WORK/out.csv"
 key Return
-settle 0.5
+wait_for 10000 host_text_holds lblExportStatus "*written*"
 status=$(on_host probe Text lblExportStatus)
 [[ $status == "20 rows written to $SCREEN_WORK/out.csv" ]] || fail "after the export the window says \"$status\""
 [[ $(wc -l <"$SCREEN_WORK/out.csv" 2>/dev/null) == 21 ]] || fail "the exported file does not hold 20 rows"
@@ -102,7 +116,7 @@ analysis_set ApplyTo int16:0
 analysis_set RangeMode int16:2
 analysis_set RangeN int32:5
 analysis Explore
-wait_for 10000 sh -c "dbus-send --session --print-reply=literal --dest=org.ticksieve.HostProbe /Probe org.ticksieve.ScreenProbe.Text string:resultSummary | grep -q 'No rows'"
+wait_for 15000 host_text_holds resultSummary "No rows*"
 summary=$(on_host probe Text resultSummary)
 [[ $summary == "No rows: no bar passed in the range used, the last 5 days, "*"; the latest date in the database is "*"; 300 symbols were tested." ]] ||
     fail "the empty result says \"$summary\""
@@ -116,6 +130,7 @@ settle 0.5
 on_host click_item symbolList "$first" 3
 key Down Right
 key Up Return # the last entry of the submenu: "New Watchlist..."
+settle 1
 type_text "Screen picks"
 key Return
 settle 0.5
@@ -134,7 +149,9 @@ shot watchlist-from-results >/dev/null
 
 # The Watchlists menu renames the list shown, then deletes it; its number stays free.
 key alt+w Down Return # Rename Watchlist...
+settle 1
 key Return            # the list shown
+settle 1
 key ctrl+a
 type_text "Renamed list"
 key Return
@@ -145,8 +162,11 @@ names=$(host_call CategoryNames int32:4)
 shot watchlist-renamed >/dev/null
 on_host click lblSymbolCount # the host's window takes the keys again after the dialog
 key alt+w Down Down Return # Delete Watchlist...
+settle 1
 key Return                 # the list shown
+settle 1
 key alt+y
+settle 0.5
 names=$(host_call CategoryNames int32:4)
 [[ $names != *'"Renamed list"'* && $(grep -c 'string ""' <<<"$names") == 1 ]] ||
     fail "after the delete the host reports $(tr '\n' ' ' <<<"$names")"
@@ -162,20 +182,20 @@ expect_layout 1024x768
 printf 'Date,Open,High,Low,Close,Adj Close,Volume\n2021-06-01,198.4,204.2,196.6,200.5,100.25,1000000\n2021-06-02,101.1,104.3,100.2,103.4,103.4,2100000\n' >"$SCREEN_WORK/SPLT.csv"
 on_host click lblSymbolCount
 key alt+f Down Return # Import ASCII...
-settle 0.5
+wait_for 10000 host_shows txtSource || fail "the import window did not come up"
 on_host click txtSource
 type_text "$SCREEN_WORK/SPLT.csv"
 [[ $(on_host probe Text chkAdjust) == "&Adjust prices by the adjusted close (splits and dividends)" ]] ||
     fail "the import window has no adjustment choice"
 on_host click chkAdjust
 on_host click btnImport
-settle 0.5
+wait_for 15000 host_text_holds txtReport "Imported*"
 report=$(on_host probe Text txtReport)
 [[ $report == *"Not adjusted: the adjusted close of 1 file was ignored"* ]] || fail "without the adjustment the report says \"$report\""
 shot import-not-adjusted >/dev/null
 on_host click chkAdjust
 on_host click btnImport
-settle 0.5
+wait_for 15000 host_text_holds txtReport "Imported*"
 report=$(on_host probe Text txtReport)
 [[ $report == *"Adjusted for splits and dividends: in 1 symbol 1 bar was multiplied"* ]] ||
     fail "with the adjustment the report says \"$report\""
@@ -187,14 +207,14 @@ on_host click btnClose
 printf 'SPLT\n%s\nNOPE\n' "$first" >"$SCREEN_WORK/tickers.txt"
 on_host click lblSymbolCount
 key alt+w Up Return # Import Tickers...
-settle 0.5
+wait_for 10000 host_shows txtTickerFile || fail "the ticker import window did not come up"
 on_host click cboWatchlistName
 key ctrl+a
 type_text "Imported"
 on_host click txtTickerFile
 type_text "$SCREEN_WORK/tickers.txt"
 on_host click btnImportTickers
-settle 0.5
+wait_for 10000 host_text_holds lblWatchlistReport "Created*"
 report=$(on_host probe Text lblWatchlistReport)
 [[ $report == 'Created the watchlist "Imported" (number '*'): 2 symbols added.'*'1 ticker is not in the database and was left out: NOPE' ]] ||
     fail "the ticker import says \"$report\""
