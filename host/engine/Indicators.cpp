@@ -617,7 +617,8 @@ void EmaPair(const double* in, std::size_t n, int p1, int p2, double* out1, doub
                          longOut[longSeed], shortOut + start, longOut + start);
 }
 
-// Linearly weighted average, weights p for the newest bar down to 1 for the oldest.
+// Linearly weighted average, weights p for the newest bar down to 1 for the oldest; the exact weighted mean rounded
+// once (the value itself over a window of equal values).
 void Wma(const double* in, std::size_t n, int p, double* out)
 {
     if (p <= 0) {
@@ -638,22 +639,37 @@ void Wma(const double* in, std::size_t n, int p, double* out)
         }
         return;
     }
-    double sum = 0, weighted = 0;
-    for (std::size_t k = 0; k + 1 < up && f + k < n; ++k) {
-        sum += in[f + k];
-        weighted += static_cast<double>(k + 1) * in[f + k];
+    if (f + up - 1 >= n) {
+        return;
+    }
+    // The window sum and the weighted sum of the values' high and low parts as running totals, cut as for the
+    // exact window sums (with room for the weights): exact, so the average is the exact one rounded once.
+    const double sigma = up < 4096 ? ChooseCut(LargestMagnitude(in, f, n), up * (up + 1)) : 0.0;
+    const auto high = [sigma](double x) { return sigma != 0 ? (x + sigma) - sigma : x; };
+    const double dp = p, k = 1.0 / divisor;
+    const auto average = [&](double wh, double wl) {
+        double hi, lo;
+        TwoSum(wh, wl, hi, lo);
+        return sigma != 0 ? MeanOf<false>(hi, lo, divisor, k) : hi / divisor;
+    };
+    double sh = 0, sl = 0, wh = 0, wl = 0;
+    for (std::size_t j = 0; j < up; ++j) {
+        const double x = in[f + j], h = high(x), weight = static_cast<double>(j + 1);
+        sh += h;
+        sl += x - h;
+        wh += weight * h;
+        wl += weight * (x - h);
     }
     const std::size_t first = f + up - 1;
-    if (first < n) {
-        weighted += p * in[first];
-        sum += in[first];
-        out[first] = weighted / divisor;
-    }
+    out[first] = average(wh, wl);
     for (std::size_t i = first + 1; i < n; ++i) {
         // Adding the new bar with weight p shifts every other weight down by one.
-        weighted += p * in[i] - sum;
-        sum += in[i] - in[i - up];
-        out[i] = weighted / divisor;
+        const double x = in[i], h = high(x), old = in[i - up], oh = high(old);
+        wh += dp * h - sh;
+        wl += dp * (x - h) - sl;
+        sh += h - oh;
+        sl += (x - h) - (old - oh);
+        out[i] = average(wh, wl);
     }
 }
 

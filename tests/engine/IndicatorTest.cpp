@@ -173,6 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
         FlatCase{"MaOfEqualClosesIsThatClose", "MA( Close, 5 ) - Close", SyntheticThenFlat(30), 3004, 0},
         FlatCase{"CloseEqualsItsAverage", "Close == MA( Close, 5 )", SyntheticThenFlat(30), 3004, 1},
         FlatCase{"LongAverageOfEqualCloses", "MA( Close, 20 ) - Close", SyntheticThenFlat(30), 3019, 0},
+        FlatCase{"WeightedAverageOfEqualClosesIsThatClose", "WMA( Close, 20 ) - Close", SyntheticThenFlat(30), 3019,
+                 0},
         FlatCase{"SumOverNoRangeIsZero", "Sum( H - L, 7 )", SyntheticThenFlat(30), 3006, 0},
         FlatCase{"StDevOfEqualValuesIsZero", "StDev( Close, 5 )", SyntheticThenFlat(30), 3004, 0},
         FlatCase{"LongStDevOfEqualValuesIsZero", "StDev( Close, 20 )", SyntheticThenFlat(30), 3019, 0},
