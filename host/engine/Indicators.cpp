@@ -417,7 +417,7 @@ template <WindowValue V, bool Fused>
                                                         std::size_t n, std::size_t up, double* out)
 {
     const double p = static_cast<double>(up), k = 1.0 / p;
-    const auto finish = [p, k](auto h, auto l) {
+    const auto finish = [=](auto h, auto l) {
         decltype(h) hi, lo;
         TwoSum(h, l, hi, lo);
         if constexpr (V == WindowValue::Sum) {
