@@ -9,6 +9,7 @@
 #include "EditorLayout.h"
 #include "NumberText.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -16,6 +17,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,8 +25,6 @@
 #include <QSignalBlocker>
 #include <QTextEdit>
 #include <QToolTip>
-#include <QAbstractItemView>
-#include <QHelpEvent>
 
 namespace ticksieve {
 

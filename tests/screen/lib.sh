@@ -193,6 +193,17 @@ choose() {
     [[ $(probe Text "$1") == "$2" ]] || fail "$1 shows \"$(probe Text "$1")\" after choosing \"$2\""
 }
 
+# value_condition <indicator> <comparison> <value>: one condition against a plain value, entered
+# with the mouse and the keys (the value box is left with Tab, which stores the condition).
+value_condition() {
+    choose cboIA1 "$1"
+    choose cboCO "$2"
+    choose cboCT "Value"
+    click txtVal1
+    type_text "$3"
+    key Tab
+}
+
 # shot <name>: the whole screen into the screenshot folder; prints the file's path.
 shot() {
     screen_shot_count=$((screen_shot_count + 1))

@@ -42,11 +42,7 @@ dialog_round() {
 }
 
 rounds() {
-    choose cboIA1 "RSI"
-    choose cboCO "is greater than"
-    choose cboCT "Value"
-    click txtVal1
-    type_text 50
+    value_condition RSI "is greater than" 50
     click txtTP1
     expect_focus txtTP1 "$1: a click in the bar box"
     dialog_round "$1-preferences" frmPreferences ctrl+p

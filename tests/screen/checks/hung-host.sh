@@ -2,12 +2,7 @@
 # the screen did not run, and the instability message follows at once instead of after a second
 # timeout; OK ends the program.
 screen_start
-choose cboIA1 "RSI"
-choose cboCO "is greater than"
-choose cboCT "Value"
-click txtVal1
-type_text 50
-key Tab
+value_condition RSI "is greater than" 50
 
 kill -STOP "$screen_host_pid"
 start=$(now_ms)

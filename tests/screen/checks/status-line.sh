@@ -31,12 +31,7 @@ status_before=$(box StatusBar1)
 # Minimise on scan off, so that the window stays in sight for the comparison.
 click_item frmMain View
 click_item mView "Minimise on scan"
-choose cboIA1 "RSI"
-choose cboCO "is greater than"
-choose cboCT "Value"
-click txtVal1
-type_text 50
-key Tab
+value_condition RSI "is greater than" 50
 click btnRun
 settle 2
 shot after-run >/dev/null

@@ -3,9 +3,9 @@
 // screen, what it holds, which control has the keyboard focus, which tooltip shows, and it draws a
 // widget afresh offscreen, so that a test can hold the X server's pixels against what the program
 // holds. It never changes the program's state: all input comes from outside, through XTest.
-#include <QAbstractScrollArea>
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QDBusConnection>

@@ -103,8 +103,8 @@ int Cover(char** argv)
     const std::uint32_t values[] = {0x202020, 1};
     xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screens.data->root, static_cast<int16_t>(x),
                       static_cast<int16_t>(y), static_cast<uint16_t>(width), static_cast<uint16_t>(height), 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT,
-                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
+                      values);
     xcb_map_window(connection, window);
     Sync(connection);
     for (int step = 0; step <= steps; ++step) {
@@ -153,7 +153,8 @@ int Compare(int argc, char** argv)
             const QRgb a = actual.pixel(x, y);
             const bool same = Near(a, expected.pixel(x, y), 48);
             differing += same ? 0 : 1;
-            diff.setPixel(x, y, same ? qRgb(qGray(a) / 2 + 128, qGray(a) / 2 + 128, qGray(a) / 2 + 128) : qRgb(255, 0, 0));
+            diff.setPixel(x, y,
+                          same ? qRgb(qGray(a) / 2 + 128, qGray(a) / 2 + 128, qGray(a) / 2 + 128) : qRgb(255, 0, 0));
         }
     }
     std::printf("%ld of %lld pixels differ (at most %ld allowed)\n", differing,
