@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -390,12 +391,15 @@ private slots:
         // The new folder is being renamed: a name starting with a digit is refused and renaming starts again.
         QLineEdit* editor = editorOf("X5");
         QVERIFY(editor);
+        // Renaming starts again in a fresh editor, which may take the address of the refused one
+        // once that is deleted: the refused one is followed through a guarded pointer.
+        const QPointer<QLineEdit> refused = editor;
         editor->selectAll();
         QTest::keyClicks(editor, "2005");
         QTest::keyClick(editor, Qt::Key_Return); // the editor commits from the event loop
         QTRY_COMPARE(messages.Last(), QString("Valid folder name error: You must enter a valid folder name."));
         QCOMPARE(w->FindNode("X5")->text(0), QString("New Folder 2"));
-        QTRY_VERIFY(editorOf("X5") && editorOf("X5") != editor);
+        QTRY_VERIFY(editorOf("X5") && (refused.isNull() || editorOf("X5") != refused.data()));
         editor = editorOf("X5");
         editor->selectAll();
         QTest::keyClicks(editor, "Weekly (2)");
