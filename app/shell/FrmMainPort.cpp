@@ -159,10 +159,13 @@ void FrmMainPort::ShowWindow()
 
 void FrmMainPort::Minimise()
 {
-    // Inside the host's window the host's analysis window comes up over it anyway; only a
-    // window of its own is minimised (a window manager ignores child windows).
-    if (window_.windowHandle() != nullptr && window_.windowHandle()->parent() != nullptr)
+    // A window manager minimises top-level windows only: a docked window is put aside instead and
+    // comes back when the user returns to the host.
+    if (window_.windowHandle() != nullptr && window_.windowHandle()->parent() != nullptr) {
+        if (windows_ != nullptr)
+            windows_->HideUntilHostActive(NativeHandle());
         return;
+    }
     window_.showMinimized();
 }
 

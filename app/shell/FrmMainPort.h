@@ -18,6 +18,8 @@ public:
     explicit FrmMainPort(frmMain& window);
 
     QTimer* Timer1() const { return timer_; }
+    // The desktop's window system, which puts a docked window aside for a run.
+    void SetWindowSystem(WindowSystem* windows) { windows_ = windows; }
     // 0 while running; the exit code once the program is to end.
     bool Ending() const { return ending_; }
     int ExitCode() const { return exitCode_; }
@@ -60,6 +62,7 @@ public:
 private:
     frmMain& window_;
     QTimer* timer_;
+    WindowSystem* windows_ = nullptr;
     std::string helpFile_;
     bool ending_ = false;
     int exitCode_ = 0;

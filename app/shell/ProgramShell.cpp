@@ -100,6 +100,7 @@ ProgramShell::ProgramShell(std::filesystem::path programFolder, StartUp::BrokerF
     startUp_ = std::make_unique<StartUp>(std::move(createBroker), windows, store, messages, *port_, *filters_,
                                          programFolder_);
     startUp_->SetPerUserFolder(std::move(perUserFolder));
+    port_->SetWindowSystem(&windows);
     window_->installEventFilter(this);
     focusCheck_.setSingleShot(true);
     connect(&focusCheck_, &QTimer::timeout, this, &ProgramShell::CheckFocus);

@@ -106,7 +106,7 @@ StartUp::LoadResult StartUp::Form_Load()
             if (!window_.WindowInTaskbar())
                 windows_.Dock(window_.NativeHandle(), amiBrokerWindow_);
             else
-                windows_.Undock(window_.NativeHandle());
+                windows_.Undock(window_.NativeHandle(), amiBrokerWindow_);
         }))
         return LoadResult::EndedAtOnce;
     if (!step([&] {
@@ -219,7 +219,7 @@ void StartUp::mCopy_Click()
 void StartUp::WindowInTaskbarToggled(bool inTaskbar)
 {
     if (inTaskbar)
-        windows_.Undock(window_.NativeHandle());
+        windows_.Undock(window_.NativeHandle(), amiBrokerWindow_);
     else if (amiBrokerWindow_ != 0)
         windows_.Dock(window_.NativeHandle(), amiBrokerWindow_);
 }

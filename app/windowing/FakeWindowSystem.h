@@ -23,7 +23,14 @@ public:
     // Current parent of each re-parented window (0 = top level).
     std::map<WindowHandle, WindowHandle> parents;
     bool refuseReparent = false;
-    // Every change, in order: "SetParent(<child>,<parent>)", "Focus(<w>)", "Freeze", "Unfreeze".
+    // Each host's client area in its own coordinates; a host without one reports none.
+    std::map<WindowHandle, WindowRect> clientAreas;
+    // Window geometry on the screen; a docked window gets its host's client area.
+    std::map<WindowHandle, WindowRect> geometry;
+    // The host an undocked window was placed beside (0 for none).
+    std::map<WindowHandle, WindowHandle> undockedBeside;
+    // Every change, in order: "SetParent(<child>,<parent>)", "Focus(<w>)", "Freeze", "Unfreeze",
+    // "HideUntilHostActive(<w>)".
     std::vector<std::string> calls;
 
     std::vector<TopLevelWindow> TopLevelWindows() override { return windows; }
@@ -41,10 +48,53 @@ public:
         if (refuseReparent)
             return false;
         parents[child] = parent;
+        if (parent != 0)
+            Fit(child);
+        return true;
+    }
+    bool Undock(WindowHandle child, WindowHandle host) override
+    {
+        undockedBeside[child] = host;
+        return SetParent(child, 0);
+    }
+    using WindowSystem::Undock;
+    std::optional<WindowRect> ClientArea(WindowHandle host) override
+    {
+        auto it = clientAreas.find(host);
+        return it == clientAreas.end() ? std::nullopt : std::optional<WindowRect>(it->second);
+    }
+    std::optional<WindowRect> Geometry(WindowHandle window) override
+    {
+        auto it = geometry.find(window);
+        return it == geometry.end() ? std::nullopt : std::optional<WindowRect>(it->second);
+    }
+    bool HideUntilHostActive(WindowHandle child) override
+    {
+        calls.push_back("HideUntilHostActive(" + std::to_string(child) + ")");
+        auto it = parents.find(child);
+        if (it == parents.end() || it->second == 0)
+            return false;
+        hidden.insert(child);
         return true;
     }
     void Focus(WindowHandle window) override { calls.push_back("Focus(" + std::to_string(window) + ")"); }
     void FreezeDesktopDrawing(bool freeze) override { calls.push_back(freeze ? "Freeze" : "Unfreeze"); }
+
+    // The host's client area changes (resized, laid out anew): its docked windows follow.
+    void ChangeClientArea(WindowHandle host, WindowRect area)
+    {
+        clientAreas[host] = area;
+        for (const auto& [child, parent] : parents)
+            if (parent == host)
+                Fit(child);
+    }
+    // The user goes back to the host: windows put aside for a run come back.
+    void ActivateHost(WindowHandle host)
+    {
+        for (const auto& [child, parent] : parents)
+            if (parent == host)
+                hidden.erase(child);
+    }
 
     // The host window closes: it disappears from the desktop.
     void Destroy(WindowHandle window)
@@ -53,6 +103,17 @@ public:
                                      [&](const TopLevelWindow& w) { return w.handle == window; }),
                       windows.end());
         parents.erase(window);
+    }
+
+private:
+    void Fit(WindowHandle child)
+    {
+        const WindowHandle host = parents[child];
+        const auto area = ClientArea(host);
+        if (!area)
+            return;
+        const WindowRect hostRect = geometry.count(host) != 0 ? geometry[host] : WindowRect{};
+        geometry[child] = {hostRect.x + area->x, hostRect.y + area->y, area->width, area->height};
     }
 };
 

@@ -69,6 +69,12 @@ std::string TruncateTitle(std::string_view title, std::size_t maxCharacters)
     return std::string(title.substr(0, bytes));
 }
 
+WindowRect DefaultClientArea(int width, int height)
+{
+    const int top = height > kDefaultMenuBarHeight ? kDefaultMenuBarHeight : 0;
+    return {0, top, width > 0 ? width : 0, height > top ? height - top : 0};
+}
+
 WindowHandle WindowSystem::FindWindowByTitle(std::string_view pattern)
 {
     for (const auto& window : TopLevelWindows())

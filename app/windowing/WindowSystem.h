@@ -1,9 +1,11 @@
 #pragma once
 // The window-system operations TickSieve needs beside the host: enumerate top-level
-// windows with their titles, test visibility, re-parent a window, give the focus.
+// windows with their titles, test visibility, re-parent a window so that it fills the
+// host's client area, give the focus.
 // Toolkit-free; implemented for X11 and Win32, and by FakeWindowSystem for tests.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,22 @@ struct TopLevelWindow
     WindowHandle handle = 0;
     std::string title; // UTF-8
 };
+
+// A rectangle in some window's own coordinates: the top-left corner, then the size.
+struct WindowRect
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const WindowRect&, const WindowRect&) = default;
+};
+
+// The client area of a host that does not publish one: its window below a menu bar this high.
+inline constexpr int kDefaultMenuBarHeight = 30;
+
+// The client area of a host window of `width` x `height` that does not publish one.
+WindowRect DefaultClientArea(int width, int height);
 
 // Longest title the search reads; longer titles are cut to this many characters.
 inline constexpr std::size_t kMaxTitleCharacters = 254;
@@ -48,13 +66,31 @@ public:
     // Systems that draw without flicker anyway do nothing.
     virtual void FreezeDesktopDrawing(bool /*freeze*/) {}
 
+    // The host's client area: the part of `host` a docked window fills, in `host`'s own
+    // coordinates. On X11 it is the rectangle the host publishes in its _TICKSIEVE_CLIENT_AREA
+    // property, else DefaultClientArea of its size; on Win32 the client rectangle less a status
+    // bar at its bottom. Empty when `host` is no window (or the system cannot tell).
+    virtual std::optional<WindowRect> ClientArea(WindowHandle /*host*/) { return std::nullopt; }
+    // `window`'s geometry in its parent's coordinates (the screen's for a top-level window,
+    // without the window manager's frame); empty when it is no window (or the system cannot tell).
+    virtual std::optional<WindowRect> Geometry(WindowHandle /*window*/) { return std::nullopt; }
+    // Takes a docked window out of sight while a run shows its results, and brings it back when
+    // the user goes back to its host's window after having left it: the host becomes the active
+    // window again (on X11 without a window manager: the pointer comes back into it).
+    // False when `child` is not docked or the system cannot do it.
+    virtual bool HideUntilHostActive(WindowHandle /*child*/) { return false; }
+
     // The first top-level window, in Z order, whose title (cut to kMaxTitleCharacters)
     // matches `pattern`; 0 when none does.
     WindowHandle FindWindowByTitle(std::string_view pattern);
-    // Re-parents `child` into `parent` (docking).
+    // Re-parents `child` into `parent` (docking). The docked window fills the parent's ClientArea
+    // and follows every change of it (the host resized, its layout changed) until it is undocked
+    // or the host goes.
     bool Dock(WindowHandle child, WindowHandle parent) { return SetParent(child, parent); }
-    // Makes `child` a top-level window again.
-    bool Undock(WindowHandle child) { return SetParent(child, 0); }
+    // Makes `child` a top-level window again. With a `host`, it is placed fully on the screen and
+    // clear of the host's menu bar, over the host's client area as far as the screen allows.
+    virtual bool Undock(WindowHandle child, WindowHandle /*host*/) { return SetParent(child, 0); }
+    bool Undock(WindowHandle child) { return Undock(child, 0); }
 };
 
 } // namespace ticksieve

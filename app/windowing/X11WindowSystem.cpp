@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -20,8 +21,8 @@ constexpr std::uint32_t kWmStateNormal = 1;
 constexpr std::uint32_t kWmStateIconic = 3;
 // How long a window manager gets to let go of a window before it is re-parented anyway.
 constexpr int kReleaseTimeoutMs = 1000;
-// Room left for the host's menu bar above a docked window.
-constexpr int kDockTopMargin = 30;
+// The property in which a host publishes its client area.
+constexpr const char* kClientAreaProperty = "_TICKSIEVE_CLIENT_AREA";
 
 template <typename Reply> struct Freer
 {
@@ -218,7 +219,7 @@ bool X11WindowSystem::SetParent(WindowHandle child, WindowHandle parent)
     if (child == 0 || !Exists(child) || (parent != 0 && !Exists(parent)))
         return false;
     if (QWidget* widget = OwnWidget(child))
-        return parent == 0 ? UndockWidget(widget) : DockWidget(widget, parent);
+        return parent == 0 ? UndockWidget(widget, 0) : DockWidget(widget, parent);
     // Another program's window: re-parent it directly.
     xcb_reparent_window(connection_, ToXcb(child), ToXcb(parent == 0 ? root_ : parent), 0, 0);
     xcb_flush(connection_);
@@ -239,7 +240,6 @@ void X11WindowSystem::WaitUntilReleased(WindowHandle window)
 bool X11WindowSystem::DockWidget(QWidget* widget, WindowHandle host)
 {
     const bool wasVisible = widget->isVisible();
-    const QPoint global = widget->geometry().topLeft();
     if (wasVisible) {
         widget->hide();
         if (HasWindowManager())
@@ -251,58 +251,256 @@ bool X11WindowSystem::DockWidget(QWidget* widget, WindowHandle host)
     if (hostWindow == nullptr)
         return false;
     widget->windowHandle()->setParent(hostWindow);
-
-    // Keep the window where it was on the screen as far as the host's client area allows, and
-    // below the host's menu bar.
-    QPoint local = global - hostWindow->mapToGlobal(QPoint(0, 0));
-    local.setY(std::max(local.y(), kDockTopMargin));
-    auto geometryCookie = xcb_get_geometry(connection_, ToXcb(host));
-    ReplyPtr<xcb_get_geometry_reply_t> hostGeometry(xcb_get_geometry_reply(connection_, geometryCookie, nullptr));
-    const QSize hostSize = hostGeometry ? QSize(hostGeometry->width, hostGeometry->height) : QSize();
-    const QSize room = hostSize - widget->size();
-    local.setX(std::clamp(local.x(), 0, std::max(0, room.width())));
-    local.setY(std::clamp(local.y(), 0, std::max(0, room.height())));
-    widget->move(local);
+    if (!docked_.contains(widget))
+        connect(widget, &QObject::destroyed, this, &X11WindowSystem::Forget, Qt::UniqueConnection);
     docked_.insert(widget, host);
-    WatchForDestruction(host);
+    setAside_.remove(widget);
+    WatchHost(host);
+    FollowClientArea(host);
     if (wasVisible)
         widget->show();
     return true;
 }
 
-bool X11WindowSystem::UndockWidget(QWidget* widget)
+bool X11WindowSystem::Undock(WindowHandle child, WindowHandle host)
 {
-    const bool wasVisible = widget->isVisible();
-    const QPoint global = widget->windowHandle()->mapToGlobal(QPoint(0, 0));
+    if (child == 0 || !Exists(child))
+        return false;
+    if (QWidget* widget = OwnWidget(child))
+        return UndockWidget(widget, host != 0 && Exists(host) ? host : 0);
+    return SetParent(child, 0);
+}
+
+bool X11WindowSystem::UndockWidget(QWidget* widget, WindowHandle host)
+{
+    const bool wasVisible = widget->isVisible() || setAside_.contains(widget);
+    const bool wasDocked = docked_.contains(widget);
+    const QPoint global = wasDocked ? widget->windowHandle()->mapToGlobal(QPoint(0, 0)) : widget->pos();
+    if (host == 0)
+        host = docked_.value(widget);
     widget->hide();
     widget->windowHandle()->setParent(nullptr);
-    widget->windowHandle()->setPosition(global);
     docked_.remove(widget);
+    setAside_.remove(widget);
+
+    // The window manager's frame goes round the window: the host's own frame is the best guess of
+    // its size before the window is mapped.
+    const QMargins frame = host != 0 ? FrameExtents(host) : QMargins();
+    QRect wanted(global, widget->size());
+    if (host != 0) {
+        const std::optional<WindowRect> area = ClientArea(host);
+        const std::optional<WindowRect> hostRect = Geometry(host);
+        if (area && hostRect) {
+            // The frame's top-left corner at the client area's: clear of the menu bar above it.
+            wanted = QRect(hostRect->x + area->x, hostRect->y + area->y, area->width, area->height)
+                         .adjusted(0, 0, -frame.left() - frame.right(), -frame.top() - frame.bottom());
+            wanted.translate(frame.left(), frame.top());
+        }
+    }
+    // Fully on the screen, frame included: cut to the screen, then moved onto it.
+    QRect available;
+    if (const QScreen* screen = QGuiApplication::screenAt(wanted.center()) ? QGuiApplication::screenAt(wanted.center())
+                                                                           : QGuiApplication::primaryScreen())
+        available = screen->availableGeometry();
+    if (available.isValid()) {
+        const QRect inner = available.marginsRemoved(frame);
+        const QSize minimum = widget->minimumSizeHint().expandedTo(widget->minimumSize());
+        wanted.setWidth(std::max(std::min(wanted.width(), inner.width()), minimum.width()));
+        wanted.setHeight(std::max(std::min(wanted.height(), inner.height()), minimum.height()));
+        wanted.moveLeft(
+            std::clamp(wanted.left(), inner.left(), std::max(inner.left(), inner.right() + 1 - wanted.width())));
+        wanted.moveTop(
+            std::clamp(wanted.top(), inner.top(), std::max(inner.top(), inner.bottom() + 1 - wanted.height())));
+    }
+    // The window's own rectangle: the window manager puts its frame round it.
+    widget->setGeometry(wanted);
     if (wasVisible)
         widget->show();
     return true;
 }
 
-void X11WindowSystem::WatchForDestruction(WindowHandle host)
+void X11WindowSystem::Forget(QObject* widget)
 {
-    // Add StructureNotify to whatever this client (Qt) already selects on the host window.
+    // Only the address is used: the widget is being destroyed.
+    docked_.remove(static_cast<QWidget*>(widget));
+    setAside_.remove(static_cast<QWidget*>(widget));
+}
+
+std::optional<WindowRect> X11WindowSystem::ClientArea(WindowHandle host)
+{
+    if (host == 0)
+        return std::nullopt;
+    auto geometryCookie = xcb_get_geometry(connection_, ToXcb(host));
+    xcb_generic_error_t* error = nullptr;
+    ReplyPtr<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection_, geometryCookie, &error));
+    std::free(error);
+    if (!geometry)
+        return std::nullopt;
+    const WindowRect whole{0, 0, geometry->width, geometry->height};
+    auto reply = GetProperty(connection_, ToXcb(host), Atom(kClientAreaProperty), XCB_ATOM_CARDINAL, 4);
+    if (reply && reply->format == 32 && reply->type == XCB_ATOM_CARDINAL &&
+        xcb_get_property_value_length(reply.get()) >= 16) {
+        const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+        // Whatever the host wrote, the area is cut to its window; an empty one counts as none.
+        const std::int64_t left = std::min<std::int64_t>(v[0], whole.width);
+        const std::int64_t top = std::min<std::int64_t>(v[1], whole.height);
+        const std::int64_t right = std::min<std::int64_t>(left + v[2], whole.width);
+        const std::int64_t bottom = std::min<std::int64_t>(top + v[3], whole.height);
+        if (right > left && bottom > top)
+            return WindowRect{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                              static_cast<int>(bottom - top)};
+    }
+    return DefaultClientArea(whole.width, whole.height);
+}
+
+std::optional<WindowRect> X11WindowSystem::Geometry(WindowHandle window)
+{
+    if (window == 0)
+        return std::nullopt;
+    auto geometryCookie = xcb_get_geometry(connection_, ToXcb(window));
+    xcb_generic_error_t* error = nullptr;
+    ReplyPtr<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection_, geometryCookie, &error));
+    std::free(error);
+    if (!geometry)
+        return std::nullopt;
+    auto translateCookie = xcb_translate_coordinates(connection_, ToXcb(window), ToXcb(root_), 0, 0);
+    ReplyPtr<xcb_translate_coordinates_reply_t> onRoot(
+        xcb_translate_coordinates_reply(connection_, translateCookie, nullptr));
+    if (!onRoot)
+        return std::nullopt;
+    return WindowRect{onRoot->dst_x, onRoot->dst_y, geometry->width, geometry->height};
+}
+
+QMargins X11WindowSystem::FrameExtents(WindowHandle window)
+{
+    if (!HasWindowManager())
+        return {};
+    auto reply = GetProperty(connection_, ToXcb(window), Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL, 4);
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 16)
+        return {};
+    const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    // A frame wider than a few hundred pixels is no frame.
+    auto side = [](std::uint32_t value) { return static_cast<int>(std::min<std::uint32_t>(value, 200)); };
+    return QMargins(side(v[0]), side(v[2]), side(v[1]), side(v[3]));
+}
+
+void X11WindowSystem::FollowClientArea(WindowHandle host)
+{
+    const std::optional<WindowRect> area = ClientArea(host);
+    if (!area)
+        return;
+    const QRect rect(area->x, area->y, area->width, area->height);
+    for (auto it = docked_.begin(); it != docked_.end(); ++it)
+        if (it.value() == host && it.key()->geometry() != rect)
+            it.key()->setGeometry(rect);
+}
+
+bool X11WindowSystem::HideUntilHostActive(WindowHandle child)
+{
+    QWidget* widget = OwnWidget(child);
+    if (widget == nullptr || !docked_.contains(widget))
+        return false;
+    setAside_.insert(widget, false);
+    widget->hide();
+    return true;
+}
+
+void X11WindowSystem::HostActivity(WindowHandle host, bool active)
+{
+    for (auto it = setAside_.begin(); it != setAside_.end();) {
+        if (docked_.value(it.key()) != host) {
+            ++it;
+        } else if (!active) {
+            it.value() = true; // the user went elsewhere (the results); coming back shows the window
+            ++it;
+        } else if (it.value()) {
+            QWidget* widget = it.key();
+            it = setAside_.erase(it);
+            widget->show();
+        } else {
+            ++it;
+        }
+    }
+}
+
+void X11WindowSystem::WatchHost(WindowHandle host)
+{
+    // Add what is needed to whatever this client (Qt) already selects on the host window: its
+    // destruction and size (StructureNotify), its client area (PropertyChange), its focus and the
+    // pointer crossing it.
     auto cookie = xcb_get_window_attributes(connection_, ToXcb(host));
     ReplyPtr<xcb_get_window_attributes_reply_t> attributes(
         xcb_get_window_attributes_reply(connection_, cookie, nullptr));
     if (!attributes)
         return;
-    const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    const std::uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                               XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE |
+                               XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
     xcb_change_window_attributes(connection_, ToXcb(host), XCB_CW_EVENT_MASK, &mask);
+    // The window manager names the active window on the root.
+    auto rootCookie = xcb_get_window_attributes(connection_, ToXcb(root_));
+    ReplyPtr<xcb_get_window_attributes_reply_t> rootAttributes(
+        xcb_get_window_attributes_reply(connection_, rootCookie, nullptr));
+    if (rootAttributes && (rootAttributes->your_event_mask & XCB_EVENT_MASK_PROPERTY_CHANGE) == 0) {
+        const std::uint32_t rootMask = rootAttributes->your_event_mask | XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(connection_, ToXcb(root_), XCB_CW_EVENT_MASK, &rootMask);
+    }
     xcb_flush(connection_);
 }
 
 bool X11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-    if (eventType != "xcb_generic_event_t")
+    if (eventType != "xcb_generic_event_t" || hostWindows_.isEmpty())
         return false;
     auto* event = static_cast<xcb_generic_event_t*>(message);
-    if ((event->response_type & 0x7f) != XCB_DESTROY_NOTIFY)
+    switch (event->response_type & 0x7f) {
+    case XCB_CONFIGURE_NOTIFY: {
+        const WindowHandle window = reinterpret_cast<xcb_configure_notify_event_t*>(event)->window;
+        if (hostWindows_.contains(window))
+            FollowClientArea(window);
         return false;
+    }
+    case XCB_PROPERTY_NOTIFY: {
+        const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        if (hostWindows_.contains(notify->window) && notify->atom == Atom(kClientAreaProperty))
+            FollowClientArea(notify->window);
+        else if (notify->window == root_ && notify->atom == Atom("_NET_ACTIVE_WINDOW") && !setAside_.isEmpty()) {
+            auto active = WindowList(GetProperty(connection_, ToXcb(root_), notify->atom, XCB_ATOM_WINDOW).get());
+            const WindowHandle activeWindow = active.empty() ? 0 : active.front();
+            for (auto it = hostWindows_.begin(); it != hostWindows_.end(); ++it)
+                if (activeWindow != 0)
+                    HostActivity(it.key(), it.key() == activeWindow);
+        }
+        return false;
+    }
+    case XCB_FOCUS_IN:
+    case XCB_FOCUS_OUT: {
+        const auto* focus = reinterpret_cast<xcb_focus_in_event_t*>(event);
+        // Focus moving between the host and windows inside it is no going away and coming back.
+        if (!hostWindows_.contains(focus->event) || focus->detail == XCB_NOTIFY_DETAIL_INFERIOR ||
+            focus->detail == XCB_NOTIFY_DETAIL_POINTER || focus->mode == XCB_NOTIFY_MODE_GRAB ||
+            focus->mode == XCB_NOTIFY_MODE_UNGRAB)
+            return false;
+        HostActivity(focus->event, (event->response_type & 0x7f) == XCB_FOCUS_IN);
+        return false;
+    }
+    case XCB_ENTER_NOTIFY:
+    case XCB_LEAVE_NOTIFY: {
+        // Without a window manager nothing makes the host active: the pointer going back to it is
+        // the user's return.
+        const auto* crossing = reinterpret_cast<xcb_enter_notify_event_t*>(event);
+        if (setAside_.isEmpty() || !hostWindows_.contains(crossing->event) ||
+            crossing->detail == XCB_NOTIFY_DETAIL_INFERIOR || crossing->mode != XCB_NOTIFY_MODE_NORMAL ||
+            HasWindowManager())
+            return false;
+        HostActivity(crossing->event, (event->response_type & 0x7f) == XCB_ENTER_NOTIFY);
+        return false;
+    }
+    case XCB_DESTROY_NOTIFY:
+        break;
+    default:
+        return false;
+    }
     const WindowHandle gone = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
     if (!hostWindows_.contains(gone))
         return false;
@@ -323,6 +521,7 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* messa
 void X11WindowSystem::Recover(QWidget* widget)
 {
     const WindowHandle host = docked_.take(widget);
+    setAside_.remove(widget);
     widget->hide();
     widget->windowHandle()->destroy();
     widget->windowHandle()->setParent(nullptr);

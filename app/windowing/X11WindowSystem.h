@@ -2,11 +2,16 @@
 // The window system on X11, over Qt's own xcb connection. Works with and without a
 // window manager: with one, top-level windows are the window manager's client list
 // and a window it manages must be released before it can be re-parented.
+// A docked window fills the host's client area: the rectangle the host publishes in the
+// _TICKSIEVE_CLIENT_AREA property of its top-level window (CARDINAL[4]: x, y, width, height
+// in that window's coordinates), else the host window below its menu bar. It follows
+// PropertyNotify of that property and ConfigureNotify of the host window.
 
 #include "WindowSystem.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QHash>
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 
@@ -30,6 +35,11 @@ public:
     bool IsWindowVisible(WindowHandle window) override;
     bool SetParent(WindowHandle child, WindowHandle parent) override;
     void Focus(WindowHandle window) override;
+    std::optional<WindowRect> ClientArea(WindowHandle host) override;
+    std::optional<WindowRect> Geometry(WindowHandle window) override;
+    bool HideUntilHostActive(WindowHandle child) override;
+    bool Undock(WindowHandle child, WindowHandle host) override;
+    using WindowSystem::Undock;
 
     bool HasWindowManager();
     // The window's current parent (the root for a top-level window without a window manager); 0 when it is gone.
@@ -55,10 +65,17 @@ private:
     bool Viewable(WindowHandle window);
     QWidget* OwnWidget(WindowHandle window) const;
     bool DockWidget(QWidget* widget, WindowHandle host);
-    bool UndockWidget(QWidget* widget);
+    bool UndockWidget(QWidget* widget, WindowHandle host);
     void WaitUntilReleased(WindowHandle window);
-    void WatchForDestruction(WindowHandle host);
+    void WatchHost(WindowHandle host);
     void Recover(QWidget* widget);
+    void Forget(QObject* widget);
+    // Gives every window docked in `host` the host's current client area.
+    void FollowClientArea(WindowHandle host);
+    // A window put aside for a run comes back when its host is active again.
+    void HostActivity(WindowHandle host, bool active);
+    // The frame extents (left, right, top, bottom) the window manager gives `window`; zero without one.
+    QMargins FrameExtents(WindowHandle window);
 
     xcb_connection_t* connection_;
     WindowHandle root_;
@@ -66,6 +83,8 @@ private:
     // Our docked windows and the host window each sits in.
     QHash<QWidget*, WindowHandle> docked_;
     QHash<WindowHandle, QWindow*> hostWindows_;
+    // Docked windows put aside for a run: false until the host has lost the focus once.
+    QHash<QWidget*, bool> setAside_;
     bool showRecovered_ = true;
 };
 

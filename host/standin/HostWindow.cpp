@@ -36,6 +36,12 @@
 
 #include <algorithm>
 
+#if defined(TICKSIEVE_HOST_HAS_XCB)
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#endif
+
 // The help pages are linked in from a static library, so their resource is registered by hand.
 static void RegisterHostHelp()
 {
@@ -203,6 +209,7 @@ void HostWindow::BuildPanes()
 
     dockArea_ = new QWidget;
     dockArea_->setObjectName(QStringLiteral("dockArea"));
+    dockArea_->installEventFilter(this);
     split_ = new QSplitter(Qt::Horizontal, this);
     split_->setObjectName(QStringLiteral("hostSplitter"));
     split_->addWidget(sidePane_);
@@ -239,6 +246,92 @@ void HostWindow::RestoreLayout()
     const bool shown = settings_.ReadEntry("ShowPanes", "1") != "0";
     showPanes_->setChecked(shown);
     sidePane_->setVisible(shown);
+}
+
+bool HostWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == dockArea_ &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        PublishClientArea();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool HostWindow::event(QEvent* event)
+{
+    const bool done = QMainWindow::event(event);
+    switch (event->type()) {
+    case QEvent::WinIdChange:
+        publishedOn_ = 0;
+        PublishClientArea();
+        break;
+    case QEvent::Show:
+    case QEvent::Resize:
+    case QEvent::LayoutRequest:
+        PublishClientArea();
+        break;
+    case QEvent::Move:
+        FitToScreen();
+        break;
+    default:
+        break;
+    }
+    return done;
+}
+
+// A window manager's frame becomes known once the window is on the screen: the window, frame
+// included, then fits the screen's available area. Done once; the user's own size is kept later.
+void HostWindow::FitToScreen()
+{
+    if (fittedToScreen_ || !isVisible() || frameGeometry() == geometry())
+        return;
+    fittedToScreen_ = true;
+    const QScreen* screen = this->screen();
+    if (screen == nullptr || isMaximized() || isFullScreen())
+        return;
+    const QRect available = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    if (available.contains(frame))
+        return;
+    const QMargins margins(geometry().left() - frame.left(), geometry().top() - frame.top(),
+                           frame.right() - geometry().right(), frame.bottom() - geometry().bottom());
+    const QSize size = geometry().size().boundedTo(available.marginsRemoved(margins).size());
+    resize(size);
+    const QSize frameSize = size.grownBy(margins);
+    move(std::clamp(frame.left(), available.left(),
+                    std::max(available.left(), available.right() + 1 - frameSize.width())),
+         std::clamp(frame.top(), available.top(),
+                    std::max(available.top(), available.bottom() + 1 - frameSize.height())));
+}
+
+// The docked program's place, in the top-level window's own coordinates, for whoever docks into it.
+void HostWindow::PublishClientArea()
+{
+#if defined(TICKSIEVE_HOST_HAS_XCB)
+    const WId window = internalWinId();
+    if (window == 0 || dockArea_ == nullptr)
+        return;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr)
+        return;
+    const QRect area(dockArea_->mapTo(this, QPoint(0, 0)), dockArea_->size());
+    if (window == publishedOn_ && area == publishedArea_)
+        return;
+    xcb_connection_t* connection = x11->connection();
+    static constexpr char kName[] = "_TICKSIEVE_CLIENT_AREA";
+    auto cookie = xcb_intern_atom(connection, 0, sizeof kName - 1, kName);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(connection, cookie, nullptr);
+    if (atom == nullptr)
+        return;
+    const std::uint32_t values[4] = {
+        static_cast<std::uint32_t>(std::max(0, area.x())), static_cast<std::uint32_t>(std::max(0, area.y())),
+        static_cast<std::uint32_t>(std::max(0, area.width())), static_cast<std::uint32_t>(std::max(0, area.height()))};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window), atom->atom,
+                        XCB_ATOM_CARDINAL, 32, 4, values);
+    xcb_flush(connection);
+    std::free(atom);
+    publishedOn_ = window;
+    publishedArea_ = area;
+#endif
 }
 
 void HostWindow::closeEvent(QCloseEvent* event)

@@ -66,10 +66,18 @@ public:
     bool AddToWatchList(int list, const QStringList& tickers);
     bool RemoveFromWatchList(int list, const QStringList& tickers);
 
+    // The place a docked program fills: the widget `dockArea`, whose rectangle in this window is
+    // published on the top-level X window as _TICKSIEVE_CLIENT_AREA whenever it changes.
+    QWidget* DockArea() const { return dockArea_; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
+    void PublishClientArea();
+    void FitToScreen();
     void BuildPanes();
     void BuildWatchListMenu(QMenu* menu);
     void FillAddToMenu(QMenu* menu, const QStringList& tickers);
@@ -105,6 +113,11 @@ private:
     QSplitter* split_ = nullptr;
     QSplitter* sideSplit_ = nullptr;
     QWidget* dockArea_ = nullptr;
+    // The published rectangle and the X window it is on; the window is checked once against the
+    // screen when its frame is known.
+    QRect publishedArea_;
+    WId publishedOn_ = 0;
+    bool fittedToScreen_ = false;
     QAction* showPanes_ = nullptr;
     QTextBrowser* engineHelp_ = nullptr;
     QMenu* toolsMenu_ = nullptr;

@@ -143,6 +143,22 @@ private slots:
             QTest::qWait(300);
             QProcess::execute("import", {"-window", "root", shot});
         }
+
+        // Minimised on the scan: docked, the window is out of the way until the user goes back
+        // to the host (activates it; without a window manager, points at it again).
+        QVERIFY(shell->Port().MinimiseOnScan());
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 3000);
+        const QString host = QString::number(shell->Core().AmiBrokerWindow());
+        if (windows->HasWindowManager()) {
+            QTest::qWait(300); // the results take the focus
+            QCOMPARE(QProcess::execute("xdotool", {"windowactivate", "--sync", host}), 0);
+        } else {
+            QCOMPARE(QProcess::execute("xdotool", {"mousemove", "1275", "795", "sleep", "0.2", "mousemove", "--window",
+                                                   host, "1100", "700"}),
+                     0);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(w.isVisible(), 3000);
+        QCOMPARE(windows->ParentOf(static_cast<WindowHandle>(w.winId())), shell->Core().AmiBrokerWindow());
     }
 
     void docksTakesClicksAndKeysFromTheXServer()

@@ -1,6 +1,7 @@
 // The X11 window system against a real X server (run by run-e2e.sh, with and without a window
 // manager): the search, visibility of hidden and minimised windows, docking, undocking, and the
-// recovery of a docked window whose host is destroyed under it.
+// recovery of a docked window whose host is destroyed under it; a docked window filling the
+// host's client area and following it, and being put aside for a run.
 #include "X11WindowSystem.h"
 
 #include <QApplication>
@@ -10,6 +11,9 @@
 #include <QWindow>
 
 #include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <vector>
 
 using namespace ticksieve;
 
@@ -36,6 +40,26 @@ public:
         xcb_flush(Connection());
     }
     ~ForeignWindow() { Destroy(); }
+    // Publishes (or, with no values, removes) the client area a docked window fills.
+    void PublishClientArea(std::vector<std::uint32_t> values, xcb_atom_t type = XCB_ATOM_CARDINAL)
+    {
+        static constexpr char kName[] = "_TICKSIEVE_CLIENT_AREA";
+        auto cookie = xcb_intern_atom(Connection(), 0, sizeof kName - 1, kName);
+        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(Connection(), cookie, nullptr);
+        if (values.empty())
+            xcb_delete_property(Connection(), id_, atom->atom);
+        else
+            xcb_change_property(Connection(), XCB_PROP_MODE_REPLACE, id_, atom->atom, type, 32,
+                                static_cast<std::uint32_t>(values.size()), values.data());
+        std::free(atom);
+        xcb_flush(Connection());
+    }
+    void Resize(std::uint32_t width, std::uint32_t height)
+    {
+        const std::uint32_t values[] = {width, height};
+        xcb_configure_window(Connection(), id_, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values);
+        xcb_flush(Connection());
+    }
     void Destroy()
     {
         if (id_ == 0)
@@ -131,6 +155,114 @@ private slots:
         const auto newId = static_cast<WindowHandle>(program.winId());
         QVERIFY(newId != oldId);
         QVERIFY(windows->IsWindowVisible(newId));
+    }
+
+    // The docked window fills the rectangle the host publishes, in the host's coordinates, and
+    // follows it; without one (or with one that is no rectangle inside the window) it fills the
+    // host below its menu bar, and follows the host's size.
+    void dockedWindowFillsAndFollowsTheClientArea()
+    {
+        ForeignWindow host("AmiBroker - [Area]", windows->Root());
+        host.PublishClientArea({10, 45, 700, 500});
+        QTRY_VERIFY_WITH_TIMEOUT(windows->FindWindowByTitle("AmiBroker - [Area]") == host.Id(), 3000);
+        QWidget program;
+        program.setWindowTitle("TickSieve");
+        program.resize(300, 200);
+        program.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&program));
+        const auto id = [&] { return static_cast<WindowHandle>(program.winId()); };
+        // The window's rectangle inside the host, as the X server has it.
+        const auto inHost = [&]() -> std::optional<WindowRect> {
+            const auto child = windows->Geometry(id());
+            const auto parent = windows->Geometry(host.Id());
+            if (!child || !parent)
+                return std::nullopt;
+            return WindowRect{child->x - parent->x, child->y - parent->y, child->width, child->height};
+        };
+        QCOMPARE(windows->ClientArea(host.Id()), std::optional<WindowRect>(WindowRect{10, 45, 700, 500}));
+
+        QVERIFY(windows->Dock(id(), host.Id()));
+        QTRY_COMPARE_WITH_TIMEOUT(inHost(), std::optional<WindowRect>(WindowRect{10, 45, 700, 500}), 3000);
+
+        host.PublishClientArea({0, 60, 880, 600}); // the host laid itself out anew
+        QTRY_COMPARE_WITH_TIMEOUT(inHost(), std::optional<WindowRect>(WindowRect{0, 60, 880, 600}), 3000);
+
+        host.PublishClientArea({}); // no area: below the menu bar, following the host's size
+        QTRY_COMPARE_WITH_TIMEOUT(inHost(), std::optional<WindowRect>(WindowRect{0, 30, 900, 670}), 3000);
+        host.Resize(800, 500);
+        QTRY_COMPARE_WITH_TIMEOUT(inHost(), std::optional<WindowRect>(WindowRect{0, 30, 800, 470}), 3000);
+
+        // What a host wrote is cut to its window; a rectangle outside it, a short or mistyped
+        // property counts as none.
+        host.PublishClientArea({100, 50, 4000000000u, 4000000000u});
+        QTRY_COMPARE_WITH_TIMEOUT(inHost(), std::optional<WindowRect>(WindowRect{100, 50, 700, 450}), 3000);
+        const struct
+        {
+            std::vector<std::uint32_t> values;
+            xcb_atom_t type;
+        } noArea[] = {{{900, 10, 50, 50}, XCB_ATOM_CARDINAL},
+                      {{10, 10, 0, 200}, XCB_ATOM_CARDINAL},
+                      {{10, 10, 200}, XCB_ATOM_CARDINAL},
+                      {{10, 10, 200, 200}, XCB_ATOM_INTEGER}};
+        for (const auto& area : noArea) {
+            host.PublishClientArea({5, 5, 5, 5});
+            QTRY_COMPARE_WITH_TIMEOUT(inHost(), std::optional<WindowRect>(WindowRect{5, 5, 5, 5}), 3000);
+            host.PublishClientArea(area.values, area.type);
+            QTRY_COMPARE_WITH_TIMEOUT(inHost(), std::optional<WindowRect>(WindowRect{0, 30, 800, 470}), 3000);
+        }
+
+        // Undocked beside the host: on the screen, its frame's top clear of the host's menu bar.
+        host.PublishClientArea({0, 60, 800, 440});
+        QTRY_COMPARE_WITH_TIMEOUT(inHost(), std::optional<WindowRect>(WindowRect{0, 60, 800, 440}), 3000);
+        QVERIFY(windows->Undock(id(), host.Id()));
+        QTRY_VERIFY_WITH_TIMEOUT(program.isVisible() && program.windowHandle()->isExposed(), 3000);
+        QTest::qWait(200);
+        const QRect frame = program.frameGeometry();
+        const QRect screen = program.screen()->geometry();
+        const auto hostOnScreen = windows->Geometry(host.Id());
+        QVERIFY(hostOnScreen);
+        QVERIFY2(screen.contains(frame), qPrintable(QStringLiteral("frame %1,%2 %3x%4")
+                                                        .arg(frame.x())
+                                                        .arg(frame.y())
+                                                        .arg(frame.width())
+                                                        .arg(frame.height())));
+        QVERIFY2(frame.top() >= hostOnScreen->y + 60,
+                 qPrintable(QStringLiteral("frame top %1, host top %2, geometry top %3")
+                                .arg(frame.top())
+                                .arg(hostOnScreen->y)
+                                .arg(program.geometry().top())));
+    }
+
+    void putAsideForARunUntilTheHostIsActiveAgain()
+    {
+        ForeignWindow host("AmiBroker - [Aside]", windows->Root());
+        QTRY_VERIFY_WITH_TIMEOUT(windows->IsWindowVisible(host.Id()), 3000);
+        QWidget program;
+        program.setWindowTitle("TickSieve");
+        program.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&program));
+        QVERIFY(!windows->HideUntilHostActive(static_cast<WindowHandle>(program.winId()))); // not docked
+        QVERIFY(windows->Dock(static_cast<WindowHandle>(program.winId()), host.Id()));
+        QTRY_VERIFY_WITH_TIMEOUT(program.windowHandle()->isExposed(), 3000);
+        windows->Focus(static_cast<WindowHandle>(program.winId()));
+        QVERIFY(windows->HideUntilHostActive(static_cast<WindowHandle>(program.winId())));
+        QVERIFY(!program.isVisible());
+
+        // The results come up elsewhere and take the focus, then the user goes back to the host.
+        QWidget results;
+        results.setWindowTitle("Analysis");
+        results.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&results));
+        xcb_set_input_focus(Connection(), XCB_INPUT_FOCUS_POINTER_ROOT, static_cast<xcb_window_t>(results.winId()),
+                            XCB_CURRENT_TIME);
+        xcb_flush(Connection());
+        QTest::qWait(200);
+        QVERIFY(!program.isVisible());
+        xcb_set_input_focus(Connection(), XCB_INPUT_FOCUS_POINTER_ROOT, static_cast<xcb_window_t>(host.Id()),
+                            XCB_CURRENT_TIME);
+        xcb_flush(Connection());
+        QTRY_VERIFY_WITH_TIMEOUT(program.isVisible(), 3000);
+        QCOMPARE(windows->ParentOf(static_cast<WindowHandle>(program.winId())), host.Id());
     }
 
     void refusesMissingWindows()

@@ -94,6 +94,15 @@ start_host "$work/db1"
 "$program" &
 program_pid=$!
 wait_for 10000 docked && echo "docked into the host window" || fail "TickSieve is not a child of the host's window"
+# The docked window fills the client area the host publishes, and follows it when the host is resized.
+client_area() { xprop -id "$(host_window)" _TICKSIEVE_CLIENT_AREA | sed -n 's/.*= \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\)$/\3x\4+\1+\2/p'; }
+docked_geometry() { xwininfo -children -id "$(host_window)" | sed -n 's/.*"TickSieve".*  \([0-9]*x[0-9]*+[0-9]*+[0-9]*\)  .*/\1/p'; }
+fills_client_area() { [[ -n $(client_area) && $(client_area) == "$(docked_geometry)" ]]; }
+wait_for 3000 fills_client_area && echo "fills the host's client area $(client_area)" \
+    || fail "docked at $(docked_geometry), the host's client area is $(client_area)"
+xdotool windowsize "$(host_window)" 1100 700
+wait_for 3000 fills_client_area && echo "after the host's resize: $(client_area)" \
+    || fail "after the host's resize docked at $(docked_geometry), the host's client area is $(client_area)"
 
 start=$(now_ms)
 host_call LoadDatabase string:"$work/db2" >/dev/null

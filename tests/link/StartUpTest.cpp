@@ -82,8 +82,9 @@ TEST_F(StartUpTest, RestoresStoredOptionsAndTreatsNonNumbersAsMissing)
     EXPECT_EQ(window.scanRangeNumber, 12);
     EXPECT_EQ(window.analysisType, 1);
     EXPECT_TRUE(window.Logged("Toggles=011"));
-    // In the taskbar: a top-level window of its own.
+    // In the taskbar: a top-level window of its own, placed beside the host.
     EXPECT_EQ(desktop.calls[1], "SetParent(500,0)");
+    EXPECT_EQ(desktop.undockedBeside[500], kHost);
 }
 
 TEST_F(StartUpTest, MinimisedHostCountsAsVisible)
@@ -211,8 +212,16 @@ TEST_F(WatchTest, WindowInTaskbarTogglesDocking)
 {
     desktop.calls.clear();
     startUp.WindowInTaskbarToggled(true);
+    EXPECT_EQ(desktop.undockedBeside[500], kHost);
     startUp.WindowInTaskbarToggled(false);
     EXPECT_EQ(desktop.calls, (std::vector<std::string>{"SetParent(500,0)", "SetParent(500,77)"}));
+}
+
+TEST(DefaultClientAreaTest, BelowTheMenuBarWithinTheWindow)
+{
+    EXPECT_EQ(DefaultClientArea(800, 600), (WindowRect{0, kDefaultMenuBarHeight, 800, 600 - kDefaultMenuBarHeight}));
+    EXPECT_EQ(DefaultClientArea(800, 20), (WindowRect{0, 0, 800, 20}));
+    EXPECT_EQ(DefaultClientArea(-5, 0), (WindowRect{0, 0, 0, 0}));
 }
 
 TEST_F(WatchTest, RunUsesTheProgramFoldersParent)
