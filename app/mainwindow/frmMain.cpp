@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSplitter>
@@ -52,6 +53,11 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent), parameters_(std::make_u
     statusBar()->setObjectName("StatusBar1");
     statusBar()->setSizeGripEnabled(false);
     ConnectHandlers();
+    // The caption on the status line too: docked, the window has no title bar of its own.
+    lblCaption = new QLabel(windowTitle(), this);
+    lblCaption->setObjectName("lblCaption");
+    statusBar()->addPermanentWidget(lblCaption);
+    connect(this, &QWidget::windowTitleChanged, lblCaption, &QLabel::setText);
 
     // The empty screen: every indicator offered, nothing else usable yet.
     MSFlexGrid1->SetLineCount(kEmptyGridLines);

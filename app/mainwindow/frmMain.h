@@ -197,6 +197,8 @@ public:
     QGroupBox* frame1 = nullptr;
     QComboBox* cboIA1 = nullptr;
     QComboBox* cboED1 = nullptr;
+    // The window's caption, shown on the status line.
+    QLabel* lblCaption = nullptr;
     QLabel* lblTP1 = nullptr;
     QLineEdit* txtTP1 = nullptr;
     QCheckBox* chkModify1 = nullptr;

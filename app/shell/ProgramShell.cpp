@@ -212,6 +212,14 @@ void ProgramShell::ConnectCommands()
 #endif
 }
 
+void ProgramShell::BringToFront()
+{
+    // Nothing to show before the window is up or once it is closing.
+    if (startUp_->Closed() || startUp_->AmiBrokerWindow() == 0)
+        return;
+    windows_.BringToFront(port_->NativeHandle());
+}
+
 void ProgramShell::OnDockedWindowRecovered(QWidget* widget)
 {
     // The host's window took ours down with it: let the watch notice at once rather than

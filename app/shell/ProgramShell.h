@@ -38,6 +38,8 @@ public:
     StartUp& Core() { return *startUp_; }
     FrmMainPort& Port() { return *port_; }
     QWidget* FilterWindow() const;
+    // Another start asked for this one: the main window comes to the user.
+    void BringToFront();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

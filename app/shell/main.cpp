@@ -14,6 +14,9 @@
 #if defined(TICKSIEVE_SHELL_HAS_X11)
 #include "X11WindowSystem.h"
 #endif
+#if defined(TICKSIEVE_SHELL_HAS_SINGLE_INSTANCE)
+#include "SingleInstance.h"
+#endif
 #if defined(_WIN32)
 #include "Win32WindowSystem.h"
 #endif
@@ -106,11 +109,20 @@ int Main(QApplication& app)
     if (const StartMode mode = ModeFor(argumentText); mode != StartMode::Normal)
         return RunJob(mode, programFolder, messages);
 
+#if defined(TICKSIEVE_SHELL_HAS_SINGLE_INSTANCE)
+    // A second start in the same session brings the running one to the front and ends.
+    SingleInstance instance;
+    if (!instance.Claim())
+        return 0;
+#endif
     auto store = CreateUserSettingsStore();
     auto windows = CreateWindowSystem();
     const std::filesystem::path perUser = PerUserDataFolder(CurrentUserFolderEnvironment());
     ProgramShell shell(programFolder, &CreateBrokerApp, *windows, *store, messages, LibraryFolder(programFolder).Folder,
                        perUser);
+#if defined(TICKSIEVE_SHELL_HAS_SINGLE_INSTANCE)
+    instance.OnActivate([&shell] { shell.BringToFront(); });
+#endif
     switch (shell.Start()) {
     case StartUp::LoadResult::Running:
         break;

@@ -80,6 +80,10 @@ public:
     // False when `child` is not docked or the system cannot do it.
     virtual bool HideUntilHostActive(WindowHandle /*child*/) { return false; }
 
+    // Brings `window` to the user: a top-level window is restored when minimised, raised and made
+    // the active window; a docked window comes back into sight and its host comes to the front.
+    virtual void BringToFront(WindowHandle window) { Focus(window); }
+
     // The first top-level window, in Z order, whose title (cut to kMaxTitleCharacters)
     // matches `pattern`; 0 when none does.
     WindowHandle FindWindowByTitle(std::string_view pattern);

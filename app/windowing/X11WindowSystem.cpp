@@ -405,6 +405,61 @@ bool X11WindowSystem::HideUntilHostActive(WindowHandle child)
     return true;
 }
 
+QWidget* X11WindowSystem::DockedWidgetUnderPointer(WindowHandle host)
+{
+    auto cookie = xcb_query_pointer(connection_, ToXcb(host));
+    ReplyPtr<xcb_query_pointer_reply_t> pointer(xcb_query_pointer_reply(connection_, cookie, nullptr));
+    if (!pointer || pointer->child == XCB_WINDOW_NONE)
+        return nullptr;
+    for (auto it = docked_.begin(); it != docked_.end(); ++it)
+        if (it.value() == host && it.key()->isVisible() &&
+            static_cast<WindowHandle>(it.key()->internalWinId()) == pointer->child)
+            return it.key();
+    return nullptr;
+}
+
+void X11WindowSystem::BringToFront(WindowHandle window)
+{
+    QWidget* widget = OwnWidget(window);
+    if (widget != nullptr && docked_.contains(widget)) {
+        setAside_.remove(widget);
+        widget->show();
+        Activate(docked_.value(widget));
+    } else if (widget != nullptr) {
+        if (widget->isMinimized())
+            widget->showNormal();
+        widget->show();
+        widget->raise();
+        Activate(static_cast<WindowHandle>(widget->winId()));
+    } else {
+        Activate(window);
+    }
+    Focus(static_cast<WindowHandle>(widget != nullptr ? widget->winId() : window));
+}
+
+void X11WindowSystem::Activate(WindowHandle window)
+{
+    if (!Exists(window))
+        return;
+    if (HasWindowManager()) {
+        // Asked as a pager would: the user asked for it, so no focus-stealing rule applies.
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = ToXcb(window);
+        message.type = Atom("_NET_ACTIVE_WINDOW");
+        message.data.data32[0] = 2;
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection_, 0, ToXcb(root_),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&message));
+    } else {
+        const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(connection_, ToXcb(window), XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    }
+    xcb_flush(connection_);
+}
+
 void X11WindowSystem::HostActivity(WindowHandle host, bool active)
 {
     for (auto it = setAside_.begin(); it != setAside_.end();) {
@@ -476,12 +531,30 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* messa
     case XCB_FOCUS_IN:
     case XCB_FOCUS_OUT: {
         const auto* focus = reinterpret_cast<xcb_focus_in_event_t*>(event);
+        // A window manager hands the focus to the host for a click into our docked window: it
+        // comes back, as a child window keeps it on other systems.
+        if ((event->response_type & 0x7f) == XCB_FOCUS_OUT && focus->detail == XCB_NOTIFY_DETAIL_ANCESTOR &&
+            focus->mode == XCB_NOTIFY_MODE_NORMAL) {
+            for (auto it = docked_.begin(); it != docked_.end(); ++it)
+                if (static_cast<WindowHandle>(it.key()->internalWinId()) == focus->event &&
+                    DockedWidgetUnderPointer(it.value()) == it.key()) {
+                    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, focus->event, XCB_CURRENT_TIME);
+                    xcb_flush(connection_);
+                    break;
+                }
+            return false;
+        }
         // Focus moving between the host and windows inside it is no going away and coming back.
         if (!hostWindows_.contains(focus->event) || focus->detail == XCB_NOTIFY_DETAIL_INFERIOR ||
             focus->detail == XCB_NOTIFY_DETAIL_POINTER || focus->mode == XCB_NOTIFY_MODE_GRAB ||
             focus->mode == XCB_NOTIFY_MODE_UNGRAB)
             return false;
-        HostActivity(focus->event, (event->response_type & 0x7f) == XCB_FOCUS_IN);
+        const bool focusIn = (event->response_type & 0x7f) == XCB_FOCUS_IN;
+        HostActivity(focus->event, focusIn);
+        // The window manager gave the host the focus for a click into our docked window: pass it on.
+        if (focusIn && focus->mode == XCB_NOTIFY_MODE_NORMAL)
+            if (QWidget* widget = DockedWidgetUnderPointer(focus->event))
+                Focus(static_cast<WindowHandle>(widget->winId()));
         return false;
     }
     case XCB_ENTER_NOTIFY:

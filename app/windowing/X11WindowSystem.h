@@ -38,6 +38,7 @@ public:
     std::optional<WindowRect> ClientArea(WindowHandle host) override;
     std::optional<WindowRect> Geometry(WindowHandle window) override;
     bool HideUntilHostActive(WindowHandle child) override;
+    void BringToFront(WindowHandle window) override;
     bool Undock(WindowHandle child, WindowHandle host) override;
     using WindowSystem::Undock;
 
@@ -74,6 +75,10 @@ private:
     void FollowClientArea(WindowHandle host);
     // A window put aside for a run comes back when its host is active again.
     void HostActivity(WindowHandle host, bool active);
+    // The window docked in `host` that the pointer is over, if any.
+    QWidget* DockedWidgetUnderPointer(WindowHandle host);
+    // Raises a top-level window and makes it active (through the window manager when there is one).
+    void Activate(WindowHandle window);
     // The frame extents (left, right, top, bottom) the window manager gives `window`; zero without one.
     QMargins FrameExtents(WindowHandle window);
 

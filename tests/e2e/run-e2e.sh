@@ -100,7 +100,7 @@ docked_geometry() { xwininfo -children -id "$(host_window)" | sed -n 's/.*"TickS
 fills_client_area() { [[ -n $(client_area) && $(client_area) == "$(docked_geometry)" ]]; }
 wait_for 3000 fills_client_area && echo "fills the host's client area $(client_area)" \
     || fail "docked at $(docked_geometry), the host's client area is $(client_area)"
-xdotool windowsize "$(host_window)" 1100 700
+xdotool windowsize "$(host_window)" 1024 740
 wait_for 3000 fills_client_area && echo "after the host's resize: $(client_area)" \
     || fail "after the host's resize docked at $(docked_geometry), the host's client area is $(client_area)"
 

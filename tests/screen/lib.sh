@@ -252,3 +252,30 @@ expect_focus() {
     focus=$(probe Focus)
     [[ ${focus%% *} == "$1" ]] || fail "$2: the focus is on \"${focus% *}\" (window \"${focus#* }\"), expected $1"
 }
+
+# host_client_area: the client area the host publishes for a docked program, on the screen:
+# "x y width height" ("" when it publishes none).
+host_client_area() {
+    local host hx hy ax ay aw ah
+    host=$(host_window)
+    [[ -n $host ]] || return 1
+    read -r hx hy < <(xwininfo -id "$host" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} END {print x, y}')
+    read -r ax ay aw ah < <(xprop -id "$host" _TICKSIEVE_CLIENT_AREA |
+        sed -n 's/.*= \([0-9]*\), \([0-9]*\), \([0-9]*\), \([0-9]*\)$/\1 \2 \3 \4/p')
+    [[ -n ${ah:-} ]] || return 1
+    echo "$((hx + ax)) $((hy + ay)) $aw $ah"
+}
+
+# window_box <X window>: "x y width height" of a window on the screen, without a frame.
+window_box() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+        /^ *Width:/ {w = $2} /^ *Height:/ {h = $2} END {print x, y, w, h}'
+}
+
+# inside <x y w h> <x y w h>: the first rectangle lies within the second.
+inside() {
+    local ax ay aw ah bx by bw bh
+    read -r ax ay aw ah <<<"$1"
+    read -r bx by bw bh <<<"$2"
+    [[ -n ${ah:-} && -n ${bh:-} ]] && ((ax >= bx && ay >= by && ax + aw <= bx + bw && ay + ah <= by + bh))
+}
