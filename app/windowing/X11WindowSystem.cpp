@@ -471,7 +471,9 @@ void X11WindowSystem::HostActivity(WindowHandle host, bool active)
         } else if (it.value()) {
             QWidget* widget = it.key();
             it = setAside_.erase(it);
+            // Back in sight with the keyboard: the user returned to work in it.
             widget->show();
+            Focus(static_cast<WindowHandle>(widget->winId()));
         } else {
             ++it;
         }

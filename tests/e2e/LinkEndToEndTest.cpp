@@ -153,8 +153,12 @@ private slots:
             QTest::qWait(300); // the results take the focus
             QCOMPARE(QProcess::execute("xdotool", {"windowactivate", "--sync", host}), 0);
         } else {
-            QCOMPARE(QProcess::execute("xdotool", {"mousemove", "1275", "795", "sleep", "0.2", "mousemove", "--window",
-                                                   host, "1100", "700"}),
+            // Off the host, then onto its status line's right end (the results open at the left).
+            const auto hostRect = windows->Geometry(shell->Core().AmiBrokerWindow());
+            QVERIFY(hostRect.has_value());
+            QCOMPARE(QProcess::execute("xdotool",
+                                       {"mousemove", "1275", "795", "sleep", "0.2", "mousemove", "--window", host,
+                                        QString::number(hostRect->width - 20), QString::number(hostRect->height - 10)}),
                      0);
         }
         QTRY_VERIFY_WITH_TIMEOUT(w.isVisible(), 3000);

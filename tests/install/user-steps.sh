@@ -61,10 +61,14 @@ note "the host: $(rows)"
     fail "no formula file in $data/Formulas"
 settle 1
 shot ran >/dev/null
-# The host's analysis window is in front, over the left of TickSieve: a click into the right end
-# of TickSieve's formula box brings TickSieve back.
-read -r _ _ fw fh <<<"$(box txtForumlae)"
-click txtForumlae $((fw - 20)) $((fh / 2))
+# Minimised on the scan, TickSieve is out of the way while the host's analysis window shows the
+# rows; a click on the host (the right end of its status line) brings it back.
+wait_for 3000 test -z "$(box frmMain)" || fail "TickSieve stayed in sight during the run"
+read -r hx hy hw hh < <(xwininfo -id "$(host_window)" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+    /^ *Width:/ {w = $2} /^ *Height:/ {h = $2} END {print x, y, w, h}')
+xdotool mousemove --sync $((hx + hw - 20)) $((hy + hh - 8)) click 1
+wait_for 3000 test -n "$(box frmMain)" || fail "TickSieve did not come back when the host was clicked"
+settle
 
 echo "== saved, cleared, opened again"
 key ctrl+s
