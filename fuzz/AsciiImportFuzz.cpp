@@ -1,8 +1,9 @@
 // The ASCII quotes reader: every line is taken or reported, never both; what is taken is a series per ticker
-// with valid dates in strictly rising order and prices that are numbers, not below zero.
+// with valid dates in strictly rising order, finite numbers, and prices not below zero.
 #include "FuzzCheck.h"
 #include "engine/AsciiImport.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -29,9 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(IsValidDate(q.Dates[i]));
             FUZZ_CHECK(i == 0 || q.Dates[i - 1] < q.Dates[i]);
             for (double price : {q.Open[i], q.High[i], q.Low[i], q.Close[i]}) {
-                FUZZ_CHECK(price == price && price >= 0);
+                FUZZ_CHECK(std::isfinite(price) && price >= 0);
             }
-            FUZZ_CHECK(q.Volume[i] == q.Volume[i] && q.OpenInt[i] == q.OpenInt[i]);
+            FUZZ_CHECK(std::isfinite(q.Volume[i]) && std::isfinite(q.OpenInt[i]));
         }
     }
     for (const RejectedLine& r : parsed.Rejected) {
