@@ -56,6 +56,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent), parameters_(std::make_u
     // The caption on the status line too: docked, the window has no title bar of its own.
     lblCaption = new QLabel(windowTitle(), this);
     lblCaption->setObjectName("lblCaption");
+    lblCaption->setContentsMargins(0, 0, 6, 0);
     statusBar()->addPermanentWidget(lblCaption);
     connect(this, &QWidget::windowTitleChanged, lblCaption, &QLabel::setText);
 

@@ -1,7 +1,7 @@
 # Docked, TickSieve fills the host's client area (the rectangle the host publishes, below its
 # menu bar and above its status line) and follows it when the host is resized, at 1280x800 and
 # with the host fitted to a 1024x768 screen; the host's status line stays uncovered, TickSieve's
-# status line shows its caption, and the Run button and the formula box are inside the window.
+# status line shows its caption (with the name of a saved scan), and the Run button and the formula box are inside the window.
 # "Window in taskbar" on places the window on the screen clear of the host's menu bar; off again,
 # it docks with the geometry of the first docking.
 
@@ -91,3 +91,16 @@ screen_start --size 1024x768
 read -r hx hy hw hh <<<"$(window_box "$(host_window)")"
 inside "$hx $hy $hw $hh" "0 0 1024 768" || fail "the host at $hx $hy $hw $hh does not fit the 1024x768 screen"
 expect_docked docked-1024x768
+
+# The caption names the scan once it has one: saved through the save window.
+choose cboIA1 "RSI"
+choose cboCO "has been greater than"
+key ctrl+s
+wait_for 5000 test -n "$(box Text1)" || fail "the save window did not open"
+click_item TreeView1 Explorations
+click Text1
+type_text "Caption test"
+key Return
+wait_for 5000 test -z "$(box frmOpenSave)" || { fail "the save window did not close"; key Escape; }
+expect_text lblCaption "TickSieve - [Caption test]" "saved scan"
+expect_fresh lblCaption saved-scan-caption
