@@ -210,6 +210,8 @@ void HostWindow::BuildPanes()
     dockArea_ = new QWidget;
     dockArea_->setObjectName(QStringLiteral("dockArea"));
     dockArea_->installEventFilter(this);
+    // The panes' clicks are seen before their widgets handle them (see eventFilter).
+    qApp->installEventFilter(this);
     split_ = new QSplitter(Qt::Horizontal, this);
     split_->setObjectName(QStringLiteral("hostSplitter"));
     split_->addWidget(sidePane_);
@@ -250,6 +252,12 @@ void HostWindow::RestoreLayout()
 
 bool HostWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    // A click on the host's own panes takes the keyboard back from a docked program.
+    if (event->type() == QEvent::MouseButtonPress && sidePane_ != nullptr) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget != nullptr && (widget == sidePane_ || sidePane_->isAncestorOf(widget)))
+            TakeKeyboard();
+    }
     if (watched == dockArea_ &&
         (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show))
         PublishClientArea();
@@ -301,6 +309,28 @@ void HostWindow::FitToScreen()
                     std::max(available.left(), available.right() + 1 - frameSize.width())),
          std::clamp(frame.top(), available.top(),
                     std::max(available.top(), available.bottom() + 1 - frameSize.height())));
+}
+
+// The keyboard goes to the window system's focus window. After a click into a docked program that is the
+// program's window, and without a window manager nothing gives it back to the host when the host's own panes are
+// clicked (the host still counts as the active window, so the toolkit does not ask for it): ask here.
+void HostWindow::TakeKeyboard()
+{
+#if defined(TICKSIEVE_HOST_HAS_XCB)
+    const WId window = internalWinId();
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (window == 0 || x11 == nullptr || x11->connection() == nullptr)
+        return;
+    xcb_connection_t* connection = x11->connection();
+    xcb_get_input_focus_reply_t* focus =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const bool ours = focus != nullptr && focus->focus == static_cast<xcb_window_t>(window);
+    std::free(focus);
+    if (ours)
+        return;
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window), XCB_CURRENT_TIME);
+    xcb_flush(connection);
+#endif
 }
 
 // The docked program's place, in the top-level window's own coordinates, for whoever docks into it.

@@ -77,6 +77,7 @@ protected:
 
 private:
     void PublishClientArea();
+    void TakeKeyboard();
     void FitToScreen();
     void BuildPanes();
     void BuildWatchListMenu(QMenu* menu);

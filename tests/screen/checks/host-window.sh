@@ -43,15 +43,13 @@ expect_layout() {
         ((px >= dx && py >= dy && px + pw <= dx + dw && py + ph <= dy + dh)) ||
             fail "$1: TickSieve ($px $py ${pw}x$ph) is not inside the dock area"
     fi
-    local symbols
-    symbols=$(on_host probe Text lblSymbolCount)
-    [[ $symbols == "300 symbols" ]] || fail "$1: the symbol list counts \"$symbols\""
     [[ -n $(on_host probe ItemGeometry symbolList "#0") ]] || fail "$1: the symbol list shows no row"
 }
 
-screen_start --no-program
+screen_start
 shot layout-1280x800 >/dev/null
 expect_layout 1280x800
+[[ $(on_host probe Text lblSymbolCount) == "300 symbols" ]] || fail "the symbol list counts \"$(on_host probe Text lblSymbolCount)\""
 
 # A click on the fifth row makes it the current symbol; the chart follows.
 first=$(current_symbol)
@@ -174,7 +172,7 @@ names=$(host_call CategoryNames int32:4)
     fail "the list shows \"$(on_host probe Text cboSymbolSet)\" after the delete"
 
 screen_stop
-screen_start --size 1024x768 --no-program
+screen_start --size 1024x768
 shot layout-1024x768 >/dev/null
 expect_layout 1024x768
 
@@ -223,3 +221,19 @@ on_host expect_fresh lblWatchlistReport import-tickers-report 40
 key Escape
 [[ $(on_host probe Text cboSymbolSet) == "Watchlist: Imported" ]] ||
     fail "after the ticker import the list shows \"$(on_host probe Text cboSymbolSet)\""
+
+# View > Symbols and Chart hides the panes: the docked program takes the whole width, and gets it back.
+on_host click lblSymbolCount
+key ctrl+shift+l
+wait_for 5000 sh -c '! dbus-send --session --print-reply=literal --dest=org.ticksieve.HostProbe /Probe org.ticksieve.ScreenProbe.Geometry string:sideSplitter | grep -q "[0-9]"' ||
+    fail "the panes stay after View > Symbols and Chart"
+read -r dx _ dw _ <<<"$(on_host box dockArea)"
+wait_for 5000 sh -c "[ \"\$(dbus-send --session --print-reply=literal --dest=org.ticksieve.ScreenProbe /Probe org.ticksieve.ScreenProbe.Geometry string:frmMain | awk '{print \$3}')\" = \"$dw\" ]" ||
+    fail "TickSieve ($(box frmMain)) does not fill the dock area ($dx, $dw wide) without the panes"
+read -r hx _ hw _ <<<"$(on_host box HostWindow)"
+((dx == hx && dw == hw)) || fail "without the panes the dock area is at $dx, $dw wide, in a window at $hx, $hw wide"
+shot without-panes >/dev/null
+on_host click hostSummary
+key ctrl+shift+l
+wait_for 5000 host_shows sideSplitter || fail "the panes do not come back"
+expect_layout panes-back
