@@ -171,10 +171,15 @@ void ProgramShell::ConnectCommands()
         // A run that stops part-way leaves the host as it was; say so on the status line
         // instead of leaving the trader to wonder why nothing happened.
         const RunReport report = startUp_->Run();
-        if (report.Outcome == RunOutcome::Stopped)
+        if (report.Outcome == RunOutcome::Stopped) {
             w->statusBar()->showMessage(QString::fromStdString("The screen did not run: " + report.Failure), 20000);
-        else if (report.Outcome == RunOutcome::Ran)
+            // Minimised or put aside for the run: there are no results to look at, so the
+            // window comes back with its message.
+            if (!startUp_->Closed() && (!w->isVisible() || w->isMinimized()))
+                windows_.BringToFront(port_->NativeHandle());
+        } else if (report.Outcome == RunOutcome::Ran) {
             w->statusBar()->clearMessage();
+        }
     });
     connect(w, &frmMain::CopyRequested, this, [this] { startUp_->mCopy_Click(); });
     connect(w, &frmMain::WindowInTaskbarToggled, this,
