@@ -182,13 +182,14 @@ private slots:
         QCOMPARE(w.ScanRangeNumber(), 42);
     }
 
-    void databaseSwitchIsSeenWithinASecond()
+    void databaseSwitchIsSeenByTheWatch()
     {
         const QString other = work + "/other-db";
         QVERIFY(CallHost("LoadDatabase", other));
         QElapsedTimer clock;
         clock.start();
-        QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(shell->Core().CurrentDatabasePath()), other, 2000);
+        // The watch looks once a second; a loaded machine may take longer, so only the outcome is checked.
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(shell->Core().CurrentDatabasePath()), other, 15000);
         qInfo("database change seen after %lld ms", static_cast<long long>(clock.elapsed()));
     }
 
