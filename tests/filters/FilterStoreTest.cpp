@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,8 +51,10 @@ class FilterStoreTest : public testing::Test
 protected:
     void SetUp() override
     {
+        // A random part keeps two runs of the suite at once (a sanitizer build beside the normal one) apart.
         folder = fs::temp_directory_path() /
-                 ("ticksieve-filters-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                 ("ticksieve-filters-" + std::to_string(std::random_device{}()) + "-" +
+                  std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder);
         prompts.AskYesNo = [this](const std::string& title, const std::string& text) {
