@@ -51,6 +51,21 @@ shot layout-1280x800 >/dev/null
 expect_layout 1280x800
 [[ $(on_host probe Text lblSymbolCount) == "300 symbols" ]] || fail "the symbol list counts \"$(on_host probe Text lblSymbolCount)\""
 
+# Dragging the divider 80 px to the right: the dock area narrows and TickSieve follows it.
+read -r sx sy sw sh <<<"$(on_host box sideSplitter)"
+read -r dx _ dw _ <<<"$(on_host box dockArea)"
+handle_x=$(((sx + sw + dx) / 2)) handle_y=$((sy + sh / 2))
+xdotool mousemove --sync "$handle_x" "$handle_y" mousedown 1
+xdotool mousemove --sync $((handle_x + 40)) "$handle_y"
+xdotool mousemove --sync $((handle_x + 80)) "$handle_y" mouseup 1
+wait_for 5000 sh -c "[ \"\$(dbus-send --session --print-reply=literal --dest=org.ticksieve.HostProbe /Probe org.ticksieve.ScreenProbe.Geometry string:dockArea | awk '{print \$1}')\" != $dx ]"
+read -r ndx _ ndw _ <<<"$(on_host box dockArea)"
+((ndx == dx + 80 && ndw == dw - 80)) || fail "after the drag the dock area is at $ndx, $ndw wide (was $dx, $dw)"
+wait_for 5000 sh -c "[ \"\$(dbus-send --session --print-reply=literal --dest=org.ticksieve.ScreenProbe /Probe org.ticksieve.ScreenProbe.Geometry string:frmMain | awk '{print \$1, \$3}')\" = \"$ndx $ndw\" ]" ||
+    fail "TickSieve ($(box frmMain)) does not follow the dock area ($ndx, $ndw wide) after the drag"
+shot divider-dragged >/dev/null
+expect_layout after-drag
+
 # A click on the fifth row makes it the current symbol; the chart follows.
 first=$(current_symbol)
 [[ -n $first ]] || fail "the host reports no current symbol at the start"
