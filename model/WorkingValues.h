@@ -50,6 +50,8 @@ public:
     // Nothing chosen yet (start-up and Clear All).
     void Reset() { *this = WorkingValues{}; }
 
+    bool operator==(const WorkingValues&) const = default;
+
 private:
     static std::int32_t BarCount(double value)
     {

@@ -52,7 +52,9 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent), parameters_(std::make_u
     // its bottom out of the host's window.
     statusBar()->setObjectName("StatusBar1");
     statusBar()->setSizeGripEnabled(false);
+    ConnectActionStarts();
     ConnectHandlers();
+    ConnectActionEnds();
     // The caption on the status line too: docked, the window has no title bar of its own.
     lblCaption = new QLabel(windowTitle(), this);
     lblCaption->setObjectName("lblCaption");
@@ -69,10 +71,18 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent), parameters_(std::make_u
     SetApplyTo(0);
     SetScanRange(0);
     SetScanRangeNumber(1.0);
+    KeepAsPresent();
+    UpdateUndoEntries();
     resize(1060, 720);
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain()
+{
+    // The controls outlive the members: a number box that loses the focus while
+    // they are destroyed must not finish an action in a history that is gone.
+    for (QLineEdit* box : {txtTP1, txtTP2, txtModify1, txtModify2, txtVal1, txtRange})
+        box->disconnect(this);
+}
 
 void frmMain::SetSettings(CProgramSettings* settings)
 {
@@ -228,6 +238,19 @@ void frmMain::LoadScreen(const ScreenState& screen)
     MSFlexGrid1->SetCurrentLine(0);
     ignoreGridClick_ = false;
     MSFlexGrid1_Click();
+}
+
+void frmMain::SetScanNumbers(std::optional<std::int32_t> recordNumber)
+{
+    for (ConditionRow& row : list_.Rows)
+        row.ScanNumber = recordNumber;
+    // Deleting a scan moves the later records up: no state kept for undo may
+    // save into a record by its old number.
+    if (!recordNumber)
+        history_.ChangeEvery([](ScreenSnapshot& kept) {
+            for (ConditionRow& row : kept.Screen.Rows)
+                row.ScanNumber.reset();
+        });
 }
 
 ScreenState frmMain::CurrentScreen() const

@@ -2,7 +2,10 @@
 
 #include "ConditionCode.h"
 #include "ConditionList.h"
+#include "EditorState.h"
+#include "ScreenSnapshot.h"
 #include "ScreenState.h"
+#include "UndoHistory.h"
 #include "WorkingValues.h"
 
 #include <QMainWindow>
@@ -109,6 +112,15 @@ public:
     std::vector<std::string> GridLineTexts() const;             // the GridCount lines in use
     void LoadScreen(const ScreenState& screen);
     ScreenState CurrentScreen() const;
+    void SetScanNumbers(std::optional<std::int32_t> recordNumber); // field 21 of every row
+
+    // The undo history: the whole screen before each completed user action.
+    ScreenSnapshot CurrentSnapshot() const;
+    void RestoreSnapshot(const ScreenSnapshot& snapshot);
+    EditorState CurrentEditor() const;
+    void LoadEditor(const EditorState& editor);
+    const UndoHistory<ScreenSnapshot>& History() const { return history_; }
+    static constexpr std::size_t kUndoLimit = 100;
 
 signals:
     void RunRequested();
@@ -182,6 +194,8 @@ public slots:
     void mSave_Click();
     void mSaveAs_Click();
     void mExit_Click();
+    void mUndo_Click();
+    void mRedo_Click();
     void mCopy_Click();
     void mMOS_Click();
     void mICWC_Click();
@@ -251,6 +265,8 @@ public:
     QAction* mB2 = nullptr;
     QAction* mExit = nullptr;
     QMenu* mEdit = nullptr;
+    QAction* mUndo = nullptr;
+    QAction* mRedo = nullptr;
     QAction* mCopy = nullptr;
     QMenu* mView = nullptr;
     QAction* mMOS = nullptr;
@@ -287,6 +303,8 @@ private:
     void ConnectGridHandlers();
     void ConnectOptionHandlers();
     void ConnectMenuHandlers();
+    void ConnectActionStarts();
+    void ConnectActionEnds();
 
     // Editor steps.
     enum class SecondListFill { Cross, HasBeen, CompareToIndicator, HasBeenToIndicator };
@@ -311,6 +329,13 @@ private:
     void RebuildFormulaWhenNothingStored();
     void WriteToggle(QAction* toggle, const char* valueName);
 
+    // Undo history steps.
+    void BeginAction();
+    void EndAction();
+    void KeepAsPresent();
+    void UpdateUndoEntries();
+    bool IsUndoKey(const QEvent* event) const;
+
     ConditionList list_;
     WorkingValues working_;
     std::string currentControl_;
@@ -324,6 +349,9 @@ private:
     int scanRangeNumber_ = 1;
     bool ignoreGridClick_ = false;
     bool loadingRow_ = false;
+    bool boxEditPending_ = false; // the user typed into a number box that has not been left yet
+    bool restoring_ = false;
+    UndoHistory<ScreenSnapshot> history_{kUndoLimit};
 
     CProgramSettings* settings_ = nullptr;
     std::unique_ptr<ParameterSource> parameters_;

@@ -253,6 +253,10 @@ QString frmMain::ParameterToolTip(QObject* watched, const QPoint& pos) const
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
+    if (IsUndoKey(event)) {
+        event->ignore(); // not the box's own undo
+        return true;
+    }
     if (event->type() == QEvent::ToolTip &&
         (watched == cboIA1 || watched == cboIA2 || watched == cboIA1->view()->viewport() ||
          watched == cboIA2->view()->viewport() || watched == MSFlexGrid1->viewport())) {
@@ -272,6 +276,13 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (event->type() == QEvent::FocusIn && widget && editorControls_.contains(widget->objectName().toStdString())) {
         currentControl_ = widget->objectName().toStdString();
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            BeginAction(); // the user enters a control
+    } else if (event->type() == QEvent::FocusIn && watched == txtRange) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            BeginAction();
     } else if (event->type() == QEvent::FocusOut) {
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         // Switching to another window or opening a menu is not leaving the box.
@@ -293,7 +304,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         // Only typed characters are filtered: a digit goes in, any other character
         // (and a paste, which would bring any) is discarded before it reaches the
         // box. Keys that type no character (Delete, Backspace, the arrows, Ctrl+A,
-        // Ctrl+Z, Tab) edit and move as in every text box.
+        // Tab) edit and move as in every text box; Ctrl+Z is the window's Undo.
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
         const bool commandKey = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
@@ -621,35 +632,64 @@ void frmMain::txtModify2_LostFocus()
     txtModify2->setText(QString::fromStdString(FormatNumber(working_.Modify2()))); // txtModify2_Change
 }
 
-// Puts a stored row back into the editor. Each step runs the handlers a user's
-// change would; none of them rebuilds the condition, because CurrentControl
-// names no editor control. A step that cannot be applied is left out.
-void frmMain::LoadRowIntoEditor(const ConditionRow& stored, int line)
+// Puts a stored row back into the editor, as the editor would show it.
+void frmMain::LoadRowIntoEditor(const ConditionRow& row, int line)
 {
-    const ConditionRow row = stored; // the handlers below must not see the list change under them
+    LoadEditor(EditorStateOfRow(row));
+    list_.GridOperator = line == 0 ? std::string() : row.Connector;
+}
+
+// Each step runs the handlers a user's change would; none of them rebuilds the
+// condition, because CurrentControl names no editor control. A step that
+// cannot be applied is left out.
+void frmMain::LoadEditor(const EditorState& editor)
+{
+    const EditorState e = editor; // the handlers below must not see it change under them
     loadingRow_ = true;
     currentControl_.clear();
-    Select(cboIA1, GetListIndex(row.IndicatorA, cboIA1), &frmMain::cboIA1_Click);
-    SelectText(cboED1, row.DetailA, &frmMain::cboED1_Click);
-    if (row.ComparisonOperator)
-        Select(cboCO, GetListIndex(row.ComparisonOperator, cboCO), &frmMain::cboCO_Click);
+    Select(cboIA1, GetListIndex(e.IndicatorA, cboIA1), &frmMain::cboIA1_Click);
+    SelectText(cboED1, e.DetailA, &frmMain::cboED1_Click);
+    if (e.ComparisonOperator)
+        Select(cboCO, GetListIndex(e.ComparisonOperator, cboCO), &frmMain::cboCO_Click);
     else
         cboCO->setCurrentIndex(-1);
-    list_.GridOperator = line == 0 ? std::string() : row.Connector;
-    txtTP1->setText(QString::number(row.PeriodA));
-    chkModify1->setChecked(row.ModifyA != 0);
-    txtModify1->setText(QString::fromStdString(FormatNumber(row.ModifyAmountA)));
-    SelectText(cboModify1, row.ModifyKindA, &frmMain::cboModify1_Click);
-    SelectText(cboCT, row.CompareTo, &frmMain::cboCT_Click);
-    Select(cboIA2, GetListIndex(row.IndicatorB, cboIA2), &frmMain::cboIA2_Click);
-    SelectText(cboED2, row.DetailB, &frmMain::cboED2_Click);
-    txtTP2->setText(QString::number(row.PeriodB));
-    chkModify2->setChecked(row.ModifyB != 0);
-    txtModify2->setText(QString::fromStdString(FormatNumber(row.ModifyAmountB)));
-    SelectText(cboModify2, row.ModifyKindB, &frmMain::cboModify2_Click);
-    SelectText(cboModifyED2, row.ModifyUnitB, &frmMain::cboModifyED2_Click);
-    txtVal1->setText(QString::fromStdString(FormatNumber(row.Value)));
+    txtTP1->setText(QString::fromStdString(e.TP1Text));
+    chkModify1->setChecked(e.ModifyA);
+    txtModify1->setText(QString::fromStdString(e.Modify1Text));
+    SelectText(cboModify1, e.ModifyKindA, &frmMain::cboModify1_Click);
+    SelectText(cboCT, e.CompareTo, &frmMain::cboCT_Click);
+    Select(cboIA2, GetListIndex(e.IndicatorB, cboIA2), &frmMain::cboIA2_Click);
+    SelectText(cboED2, e.DetailB, &frmMain::cboED2_Click);
+    txtTP2->setText(QString::fromStdString(e.TP2Text));
+    chkModify2->setChecked(e.ModifyB);
+    txtModify2->setText(QString::fromStdString(e.Modify2Text));
+    SelectText(cboModify2, e.ModifyKindB, &frmMain::cboModify2_Click);
+    SelectText(cboModifyED2, e.ModifyUnitB, &frmMain::cboModifyED2_Click);
+    txtVal1->setText(QString::fromStdString(e.Value1Text));
     loadingRow_ = false;
+}
+
+// The editor's choices; a detail list that is hidden counts as no choice.
+EditorState frmMain::CurrentEditor() const
+{
+    EditorState e;
+    e.IndicatorA = ItemData(cboIA1);
+    e.DetailA = cboED1->isHidden() ? std::string() : Text(cboED1);
+    e.ComparisonOperator = ItemData(cboCO);
+    e.TP1Text = Text(txtTP1);
+    e.ModifyA = chkModify1->isChecked();
+    e.Modify1Text = Text(txtModify1);
+    e.ModifyKindA = Text(cboModify1);
+    e.CompareTo = Text(cboCT);
+    e.IndicatorB = ItemData(cboIA2);
+    e.DetailB = cboED2->isHidden() ? std::string() : Text(cboED2);
+    e.TP2Text = Text(txtTP2);
+    e.ModifyB = chkModify2->isChecked();
+    e.Modify2Text = Text(txtModify2);
+    e.ModifyKindB = Text(cboModify2);
+    e.ModifyUnitB = Text(cboModifyED2);
+    e.Value1Text = Text(txtVal1);
+    return e;
 }
 
 // Selecting an entry runs the list's handler once, also when that entry was already selected.

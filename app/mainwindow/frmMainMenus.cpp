@@ -60,6 +60,9 @@ void frmMain::CreateMenus()
     mExit = NewEntry(mFile, "mExit", "&Exit", QKeySequence(Qt::CTRL | Qt::Key_E));
 
     mEdit = NewMenu(bar, "mEdit", "&Edit");
+    mUndo = NewEntry(mEdit, "mUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mRedo = NewEntry(mEdit, "mRedo", "&Redo");
+    mRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     mCopy = NewEntry(mEdit, "mCopy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C));
 
     mView = NewMenu(bar, "mView", "&View");
@@ -135,6 +138,8 @@ void frmMain::ConnectMenuHandlers()
     connect(mSave, &QAction::triggered, this, &frmMain::mSave_Click);
     connect(mSaveAs, &QAction::triggered, this, &frmMain::mSaveAs_Click);
     connect(mExit, &QAction::triggered, this, &frmMain::mExit_Click);
+    connect(mUndo, &QAction::triggered, this, &frmMain::mUndo_Click);
+    connect(mRedo, &QAction::triggered, this, &frmMain::mRedo_Click);
     connect(mCopy, &QAction::triggered, this, &frmMain::mCopy_Click);
     connect(mMOS, &QAction::triggered, this, &frmMain::mMOS_Click);
     connect(mICWC, &QAction::triggered, this, &frmMain::mICWC_Click);

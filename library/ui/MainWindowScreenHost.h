@@ -19,8 +19,12 @@ public:
     void LoadScreen(const ScreenState& screen) override { window_.LoadScreen(screen); }
     void SetScanNumbers(std::optional<std::int32_t> recordNumber) override
     {
-        for (auto& row : window_.Conditions().Rows)
-            row.ScanNumber = recordNumber;
+        if constexpr (requires { window_.SetScanNumbers(recordNumber); }) {
+            window_.SetScanNumbers(recordNumber);
+        } else {
+            for (auto& row : window_.Conditions().Rows)
+                row.ScanNumber = recordNumber;
+        }
     }
     void SetScanName(const std::string& name) override
     {

@@ -145,7 +145,7 @@ private slots:
         QTest::newRow("File") << "mFile" << "&File"
                               << QStringList{"mNew|&New|Ctrl+N", "mB1|-|", "mOpen|&Open|Ctrl+O", "mSave|&Save|Ctrl+S",
                                              "mSaveAs|Save &As|", "mB2|-|", "mExit|&Exit|Ctrl+E"};
-        QTest::newRow("Edit") << "mEdit" << "&Edit" << QStringList{"mCopy|&Copy|Ctrl+C"};
+        QTest::newRow("Edit") << "mEdit" << "&Edit" << QStringList{"mUndo|&Undo|Ctrl+Z", "mRedo|&Redo|Ctrl+Y", "mCopy|&Copy|Ctrl+C"};
         QTest::newRow("View") << "mView" << "&View"
                               << QStringList{"mMOS|&Minimise on scan|", "mICWC|&Include comments with code|",
                                              "mWITB|&Window in taskbar|"};

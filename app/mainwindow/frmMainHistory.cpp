@@ -1,0 +1,176 @@
+// The undo history: every completed user action is one step, and Undo and Redo
+// put back the whole screen as it was before or after it.
+//
+// An action ends where the user finished it: a list entry chosen, a check box
+// or button clicked, a command run, a number box left (one step for all the
+// keys typed into it). An action starts when the user enters a control, presses
+// a button or runs a command; a number box still being typed into is finished
+// as a step of its own there, and any change the program made meanwhile (a
+// filter read for another database) joins the present without a step.
+
+#include "frmMain.h"
+
+#include "ConditionGrid.h"
+#include "DrawingPause.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+
+namespace ticksieve {
+
+void frmMain::ConnectActionStarts()
+{
+    for (QAction* command : {mNew, mOpen, mSave, mSaveAs, mAND, mOR, mAddLeftBracket, mRemoveLeftBracket,
+                             mAddRightBracket, mRemoveRightBracket})
+        connect(command, &QAction::triggered, this, &frmMain::BeginAction);
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+             btnAnd, btnOr, btnRemove, btnClearAll, btnFilter, optExplore, optScanBuy, optScanSell, optAllTickers,
+             OptCurrentTicker, OptUseFilter, optAllBars, OptLastBars, OptLastDays})
+        connect(button, &QAbstractButton::pressed, this, &frmMain::BeginAction);
+}
+
+// Connected after the handlers, so that each runs when the handler's whole chain has.
+void frmMain::ConnectActionEnds()
+{
+    for (QComboBox* list :
+         {cboIA1, cboED1, cboModify1, cboCO, cboCT, cboIA2, cboED2, cboModify2, cboModifyED2})
+        connect(list, &QComboBox::activated, this, &frmMain::EndAction);
+    for (QCheckBox* check : {chkModify1, chkModify2})
+        connect(check, &QCheckBox::clicked, this, &frmMain::EndAction);
+    for (QLineEdit* box : {txtTP1, txtTP2, txtModify1, txtModify2, txtVal1, txtRange}) {
+        connect(box, &QLineEdit::textEdited, this, [this] {
+            boxEditPending_ = true;
+            UpdateUndoEntries();
+        });
+        connect(box, &QLineEdit::editingFinished, this, &frmMain::EndAction);
+    }
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+             btnAnd, btnOr, btnRemove, btnClearAll, btnFilter, optExplore, optScanBuy, optScanSell, optAllTickers,
+             OptCurrentTicker, OptUseFilter, optAllBars, OptLastBars, OptLastDays})
+        connect(button, &QAbstractButton::clicked, this, &frmMain::EndAction);
+    for (QAction* command : {mNew, mOpen, mAND, mOR, mAddLeftBracket, mRemoveLeftBracket, mAddRightBracket,
+                             mRemoveRightBracket})
+        connect(command, &QAction::triggered, this, &frmMain::EndAction);
+    // Saving, and choosing a line to edit, change no condition: they are no step,
+    // and the next step starts from what they left.
+    for (QAction* command : {mSave, mSaveAs})
+        connect(command, &QAction::triggered, this, &frmMain::KeepAsPresent);
+    connect(MSFlexGrid1, &ConditionGrid::MouseDown, this, &frmMain::KeepAsPresent);
+    connect(MSFlexGrid1, &ConditionGrid::Click, this, &frmMain::KeepAsPresent);
+}
+
+void frmMain::BeginAction()
+{
+    if (restoring_)
+        return;
+    if (boxEditPending_)
+        EndAction();
+    else
+        KeepAsPresent();
+}
+
+void frmMain::EndAction()
+{
+    if (restoring_)
+        return;
+    boxEditPending_ = false;
+    history_.Record(CurrentSnapshot());
+    UpdateUndoEntries();
+}
+
+void frmMain::KeepAsPresent()
+{
+    if (!restoring_)
+        history_.Rebase(CurrentSnapshot());
+}
+
+void frmMain::UpdateUndoEntries()
+{
+    mUndo->setEnabled(history_.CanUndo() || boxEditPending_); // the box edit is a step once undone
+    mRedo->setEnabled(history_.CanRedo());
+}
+
+void frmMain::mUndo_Click()
+{
+    BeginAction();
+    if (const ScreenSnapshot* before = history_.Undo())
+        RestoreSnapshot(*before);
+    UpdateUndoEntries();
+}
+
+void frmMain::mRedo_Click()
+{
+    BeginAction();
+    if (const ScreenSnapshot* after = history_.Redo())
+        RestoreSnapshot(*after);
+    UpdateUndoEntries();
+}
+
+// The window's undo keys reach the window's Undo and Redo also from a number
+// box, whose own undo would take back single keys.
+bool frmMain::IsUndoKey(const QEvent* event) const
+{
+    if (event->type() != QEvent::ShortcutOverride)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    const QKeySequence typed(key->keyCombination());
+    for (const QAction* command : {mUndo, mRedo})
+        if (command->isEnabled() && command->shortcuts().contains(typed))
+            return true;
+    return false;
+}
+
+ScreenSnapshot frmMain::CurrentSnapshot() const
+{
+    ScreenSnapshot snapshot;
+    snapshot.Screen = CurrentScreen();
+    snapshot.GridLineCount = MSFlexGrid1->LineCount();
+    snapshot.CurrentLine = MSFlexGrid1->CurrentLine();
+    snapshot.GridMode = list_.GridMode;
+    snapshot.GridOperator = list_.GridOperator;
+    snapshot.SelectedRow = list_.SelectedRow;
+    snapshot.Editor = CurrentEditor();
+    snapshot.Working = working_;
+    snapshot.RangeText = txtRange->text().toStdString();
+    return snapshot;
+}
+
+// The part a saved scan keeps goes back the way an opened scan does, so that
+// the sentences, the rows and the formula come from one state; then the rest.
+void frmMain::RestoreSnapshot(const ScreenSnapshot& snapshot)
+{
+    restoring_ = true;
+    {
+        const DrawingPause pause(this);
+        LoadScreen(snapshot.Screen);
+        const std::vector<std::string>& lines = snapshot.Screen.GridLines;
+        const int used = static_cast<int>(lines.size());
+        MSFlexGrid1->SetLineCount(std::max(snapshot.GridLineCount, used));
+        for (int line = 0; line < used; ++line)
+            if (MSFlexGrid1->LineText(line) != lines[static_cast<std::size_t>(line)])
+                MSFlexGrid1->SetLineText(line, lines[static_cast<std::size_t>(line)]);
+        list_.GridCount = used;
+        LoadEditor(snapshot.Editor);
+        list_.GridMode = snapshot.GridMode;
+        list_.GridOperator = snapshot.GridOperator;
+        list_.SelectedRow = snapshot.SelectedRow;
+        MSFlexGrid1->SetCurrentLine(snapshot.CurrentLine);
+        txtRange->setText(QString::fromStdString(snapshot.RangeText)); // txtRange_Change
+        scanRangeNumber_ = snapshot.Screen.ScanRangeNumber;
+        working_ = snapshot.Working;
+    }
+    // A number box that keeps the focus goes on taking the user's changes.
+    const std::string focused = FocusedControlName();
+    currentControl_ = editorControls_.contains(focused) ? focused : std::string();
+    boxEditPending_ = false;
+    restoring_ = false;
+}
+
+} // namespace ticksieve
