@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ticksieve {
 
@@ -13,6 +14,16 @@ namespace ticksieve {
 // the undo history. Screen is what a saved scan keeps (its GridLines hold the
 // lines in use, a waiting connector line too) and is put back the way a saved
 // scan is opened; the rest is what a saved scan does not keep.
+// Whether an editor control is shown and usable. The layouts set only some
+// of these, so after a run of choices they depend on the choices before.
+struct ControlLook
+{
+    bool Shown = true;
+    bool Enabled = true;
+
+    bool operator==(const ControlLook&) const = default;
+};
+
 struct ScreenSnapshot
 {
     ScreenState Screen;
@@ -22,6 +33,8 @@ struct ScreenSnapshot
     std::string GridOperator;
     std::optional<int> SelectedRow;
     EditorState Editor;
+    std::string TP1Caption;               // "Bars:" or "1st Bar", set by the last comparison chosen
+    std::vector<ControlLook> EditorLook; // the editor's controls and frames, by name
     WorkingValues Working;
     std::string RangeText; // the range box as typed, which may not be a number yet
 

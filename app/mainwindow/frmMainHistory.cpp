@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -137,6 +138,9 @@ ScreenSnapshot frmMain::CurrentSnapshot() const
     snapshot.GridOperator = list_.GridOperator;
     snapshot.SelectedRow = list_.SelectedRow;
     snapshot.Editor = CurrentEditor();
+    snapshot.TP1Caption = lblTP1->text().toStdString();
+    for (const auto& [name, control] : editorControls_)
+        snapshot.EditorLook.push_back({!control->isHidden(), !control->testAttribute(Qt::WA_ForceDisabled)});
     snapshot.Working = working_;
     snapshot.RangeText = txtRange->text().toStdString();
     return snapshot;
@@ -147,6 +151,7 @@ ScreenSnapshot frmMain::CurrentSnapshot() const
 void frmMain::RestoreSnapshot(const ScreenSnapshot& snapshot)
 {
     restoring_ = true;
+    QWidget* focused = focusWidget(); // a control the restore disables for a moment loses the focus
     {
         const DrawingPause pause(this);
         LoadScreen(snapshot.Screen);
@@ -158,6 +163,15 @@ void frmMain::RestoreSnapshot(const ScreenSnapshot& snapshot)
                 MSFlexGrid1->SetLineText(line, lines[static_cast<std::size_t>(line)]);
         list_.GridCount = used;
         LoadEditor(snapshot.Editor);
+        lblTP1->setText(QString::fromStdString(snapshot.TP1Caption));
+        if (snapshot.EditorLook.size() == editorControls_.size()) {
+            auto look = snapshot.EditorLook.begin();
+            for (const auto& [name, control] : editorControls_) {
+                control->setHidden(!look->Shown);
+                control->setEnabled(look->Enabled);
+                ++look;
+            }
+        }
         list_.GridMode = snapshot.GridMode;
         list_.GridOperator = snapshot.GridOperator;
         list_.SelectedRow = snapshot.SelectedRow;
@@ -166,9 +180,11 @@ void frmMain::RestoreSnapshot(const ScreenSnapshot& snapshot)
         scanRangeNumber_ = snapshot.Screen.ScanRangeNumber;
         working_ = snapshot.Working;
     }
+    if (focused && focused != focusWidget() && focused->isVisible() && focused->isEnabled())
+        focused->setFocus(Qt::OtherFocusReason);
     // A number box that keeps the focus goes on taking the user's changes.
-    const std::string focused = FocusedControlName();
-    currentControl_ = editorControls_.contains(focused) ? focused : std::string();
+    const std::string focusedName = FocusedControlName();
+    currentControl_ = editorControls_.contains(focusedName) ? focusedName : std::string();
     boxEditPending_ = false;
     restoring_ = false;
 }

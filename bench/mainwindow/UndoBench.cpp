@@ -1,0 +1,108 @@
+// Undo and Redo of one step on a 200-condition screen in the shown main window:
+// the whole screen put back (grid, rows, editor, options, formula box coloured)
+// and the window drawn. On the offscreen platform unless another is chosen
+// (QT_QPA_PLATFORM=xcb under a virtual display draws through the X server).
+#include "ScreenFixture.h"
+
+#include "Formula.h"
+#include "frmMain.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+using namespace ticksieve;
+
+namespace {
+
+ScreenState LargeScreen(int conditions)
+{
+    const ConditionList list = bench::Screen(conditions);
+    ScreenState screen;
+    screen.Rows = list.Rows;
+    screen.ConditionExpression = JoinConditions(list);
+    screen.FilterExpression = "(MarketID(1) == 1)";
+    screen.ApplyTo = 2;
+    screen.FormulaText =
+        FormulaText(screen.ConditionExpression, screen.FilterExpression, screen.ApplyTo, AnalysisType::Exploration);
+    screen.ScanName = "Large";
+    return screen;
+}
+
+// A window holding the screen, with one step taken on it: the analysis type
+// clicked, which rewrites and recolours the whole formula.
+struct Window
+{
+    frmMain window;
+
+    explicit Window(int conditions)
+    {
+        window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+        window.LoadScreen(LargeScreen(conditions));
+        QTest::mouseClick(window.optScanBuy, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
+    // One command and everything it has the window draw, timed.
+    double Timed(QAction* command)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        command->trigger();
+        QApplication::processEvents();
+        window.repaint();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+};
+
+void BM_Undo(benchmark::State& state)
+{
+    Window w(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.SetIterationTime(w.Timed(w.window.mUndo));
+        w.window.mRedo->trigger();
+        QApplication::processEvents();
+    }
+    state.counters["steps"] = static_cast<double>(w.window.History().UndoCount());
+}
+BENCHMARK(BM_Undo)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Redo(benchmark::State& state)
+{
+    Window w(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        w.window.mUndo->trigger();
+        QApplication::processEvents();
+        state.SetIterationTime(w.Timed(w.window.mRedo));
+    }
+}
+BENCHMARK(BM_Redo)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Recording a step: the whole screen read into a state and compared with the last one.
+void BM_RecordStep(benchmark::State& state)
+{
+    Window w(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(w.window.CurrentSnapshot() == w.window.History().Present());
+}
+BENCHMARK(BM_RecordStep)->Arg(200)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
