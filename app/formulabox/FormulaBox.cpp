@@ -117,6 +117,16 @@ void ApplyHighlight(QTextEdit* box)
     Colour(box);
 }
 
+FormulaLayoutHold::FormulaLayoutHold(QTextEdit* box) : box_(box), pageSize_(box->document()->pageSize())
+{
+    box_->document()->setPageSize(QSizeF(0, 0));
+}
+
+FormulaLayoutHold::~FormulaLayoutHold()
+{
+    box_->document()->setPageSize(pageSize_);
+}
+
 void SetFormulaText(QTextEdit* box, const QString& text)
 {
     const DrawingSuspended suspended(box);

@@ -211,6 +211,7 @@ std::vector<std::string> frmMain::GridLineTexts() const
 
 void frmMain::LoadScreen(const ScreenState& screen)
 {
+    std::optional<FormulaLayoutHold> formulaLayout(txtForumlae); // emptied, then filled: laid out once
     btnClearAll_Click();
     SetApplyTo(screen.ApplyTo);
     SetScanRangeNumber(static_cast<double>(screen.ScanRangeNumber));
@@ -226,6 +227,7 @@ void frmMain::LoadScreen(const ScreenState& screen)
             txtForumlae->clear();
         else
             SetFormulaText(txtForumlae, QString::fromStdString(formulaText_));
+        formulaLayout.reset();
 
         list_.Rows = screen.Rows;
         const int rows = static_cast<int>(screen.Rows.size());

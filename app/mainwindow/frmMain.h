@@ -334,7 +334,7 @@ private:
     void EndAction();
     void KeepAsPresent();
     void UpdateUndoEntries();
-    bool IsUndoKey(const QEvent* event) const;
+    bool IsUndoKey(const QObject* watched, const QEvent* event) const;
 
     ConditionList list_;
     WorkingValues working_;

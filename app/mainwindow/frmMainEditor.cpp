@@ -253,8 +253,8 @@ QString frmMain::ParameterToolTip(QObject* watched, const QPoint& pos) const
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (IsUndoKey(event)) {
-        event->ignore(); // not the box's own undo
+    if (IsUndoKey(watched, event)) {
+        event->ignore(); // the window's Undo or Redo, not the box's
         return true;
     }
     if (event->type() == QEvent::ToolTip &&
@@ -304,7 +304,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         // Only typed characters are filtered: a digit goes in, any other character
         // (and a paste, which would bring any) is discarded before it reaches the
         // box. Keys that type no character (Delete, Backspace, the arrows, Ctrl+A,
-        // Tab) edit and move as in every text box; Ctrl+Z is the window's Undo.
+        // Ctrl+Z, Tab) edit and move as in every text box.
         const auto* key = static_cast<QKeyEvent*>(event);
         const QString text = key->text();
         const bool commandKey = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);

@@ -236,8 +236,9 @@ void frmMain::btnClearAll_Click()
     txtForumlae->clear();
     formulaText_.clear();
     SetScanName("");
-    while (MSFlexGrid1->LineCount() > 1)
-        MSFlexGrid1->RemoveLine(0);
+    // All lines but one go at once (taking line 0 away one by one leaves the same
+    // single line, at a cost that grows with the square of the lines).
+    MSFlexGrid1->SetLineCount(1);
     MSFlexGrid1->SetLineText(0, "");
     MSFlexGrid1->SetLineCount(kEmptyGridLines);
     MSFlexGrid1->SetCurrentLine(0);

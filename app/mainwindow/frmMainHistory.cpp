@@ -114,17 +114,21 @@ void frmMain::mRedo_Click()
     UpdateUndoEntries();
 }
 
-// The window's undo keys reach the window's Undo and Redo also from a number
-// box, whose own undo would take back single keys.
-bool frmMain::IsUndoKey(const QEvent* event) const
+// A number box being typed into takes its own keys back as any text box does;
+// once it has nothing of its own to take back, the undo keys reach the
+// window's Undo and Redo (a box would otherwise keep them from the window).
+bool frmMain::IsUndoKey(const QObject* watched, const QEvent* event) const
 {
     if (event->type() != QEvent::ShortcutOverride)
         return false;
-    const auto* key = static_cast<const QKeyEvent*>(event);
-    const QKeySequence typed(key->keyCombination());
-    for (const QAction* command : {mUndo, mRedo})
-        if (command->isEnabled() && command->shortcuts().contains(typed))
-            return true;
+    const auto* box = qobject_cast<const QLineEdit*>(watched);
+    if (!box)
+        return false;
+    const QKeySequence typed(static_cast<const QKeyEvent*>(event)->keyCombination());
+    if (mUndo->isEnabled() && mUndo->shortcuts().contains(typed))
+        return !box->isUndoAvailable();
+    if (mRedo->isEnabled() && mRedo->shortcuts().contains(typed))
+        return !box->isRedoAvailable();
     return false;
 }
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QRadioButton>
+#include <QTextEdit>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -34,19 +35,35 @@ ScreenState LargeScreen(int conditions)
     return screen;
 }
 
+// Counts the paint events of a widget.
+struct PaintCounter : QObject
+{
+    int paints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 // A window holding the screen, with one step taken on it: the analysis type
-// clicked, which rewrites and recolours the whole formula.
+// clicked, which rewrites and recolours the whole formula. The time of a
+// command runs until the pending events are handled, the window's drawing
+// among them; the formula box's text area is counted to have been drawn.
 struct Window
 {
     frmMain window;
+    PaintCounter formulaPaints;
 
     explicit Window(int conditions)
     {
         window.show();
         (void)QTest::qWaitForWindowExposed(&window);
         window.LoadScreen(LargeScreen(conditions));
-        QTest::mouseClick(window.optScanBuy, Qt::LeftButton);
+        QTest::mouseClick(window.optScanBuy, Qt::LeftButton, {}, QPoint(10, window.optScanBuy->height() / 2));
         QApplication::processEvents();
+        window.txtForumlae->viewport()->installEventFilter(&formulaPaints);
     }
 
     // One command and everything it has the window draw, timed.
@@ -55,7 +72,6 @@ struct Window
         const auto start = std::chrono::steady_clock::now();
         command->trigger();
         QApplication::processEvents();
-        window.repaint();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 };
@@ -68,7 +84,8 @@ void BM_Undo(benchmark::State& state)
         w.window.mRedo->trigger();
         QApplication::processEvents();
     }
-    state.counters["steps"] = static_cast<double>(w.window.History().UndoCount());
+    state.counters["formula_paints_per_undo"] =
+        static_cast<double>(w.formulaPaints.paints) / static_cast<double>(state.iterations()) / 2;
 }
 BENCHMARK(BM_Undo)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -80,8 +97,29 @@ void BM_Redo(benchmark::State& state)
         QApplication::processEvents();
         state.SetIterationTime(w.Timed(w.window.mRedo));
     }
+    state.counters["formula_paints_per_redo"] =
+        static_cast<double>(w.formulaPaints.paints) / static_cast<double>(state.iterations()) / 2;
 }
 BENCHMARK(BM_Redo)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// For comparison, the step itself: the analysis type clicked, which rebuilds,
+// replaces and recolours the formula, and the window drawn.
+void BM_AnalysisTypeStep(benchmark::State& state)
+{
+    Window w(static_cast<int>(state.range(0)));
+    QRadioButton* options[] = {w.window.optExplore, w.window.optScanBuy};
+    int i = 0;
+    for (auto _ : state) {
+        QRadioButton* option = options[i++ % 2];
+        const auto start = std::chrono::steady_clock::now();
+        QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(10, option->height() / 2));
+        QApplication::processEvents();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["formula_paints_per_step"] =
+        static_cast<double>(w.formulaPaints.paints) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_AnalysisTypeStep)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Recording a step: the whole screen read into a state and compared with the last one.
 void BM_RecordStep(benchmark::State& state)

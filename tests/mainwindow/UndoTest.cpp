@@ -280,9 +280,10 @@ private slots:
         QCOMPARE(View(), now);
     }
 
-    // All the keys typed into a box are one step, taken back by the window's
-    // Undo even while the box still has the focus.
-    void undoInABoxStillBeingTypedInTakesTheWholeEditBack()
+    // All the keys typed into a box are one step, which the window's Undo
+    // takes back even while the box still has the focus. The box takes its own
+    // keys back first; the undo keys reach the window once it has none left.
+    void aBoxEditIsOneStepAlsoWhileTheBoxHasTheFocus()
     {
         QVERIFY(Do("cboIA1=RSI"));
         QVERIFY(Do("cboCO=has been greater than"));
@@ -291,14 +292,26 @@ private slots:
         QVERIFY(window->txtVal1->hasFocus());
         const QStringList typed = View();
         QCOMPARE(Line(*window, 0), "The RSI has been greater than 705 on the current bar");
-        Undo();
+        QVERIFY(window->mUndo->isEnabled()); // before any step was recorded
+        window->mUndo->trigger();              // Edit > Undo
         QCOMPARE(View(), before);
         QVERIFY(window->txtVal1->hasFocus());
-        Redo();
+        window->mRedo->trigger();
         QCOMPARE(View(), typed);
-        // The box goes on taking the user's changes.
+        // The box goes on taking the user's changes, and its own undo takes back keys.
         QTest::keyClick(window->txtVal1, Qt::Key_Backspace);
         QCOMPARE(Line(*window, 0), "The RSI has been greater than 70 on the current bar");
+        Undo();
+        QCOMPARE(window->txtVal1->text(), QString("705"));
+        Leave(window->txtVal1);
+        const QStringList left = View();
+        // Back in the box, which has nothing of its own to take back: the window's steps.
+        window->txtVal1->setFocus(Qt::TabFocusReason);
+        Undo();
+        QCOMPARE(View().filter("grid 0"), before.filter("grid 0"));
+        QCOMPARE(window->txtVal1->text(), QString(""));
+        Redo();
+        QCOMPARE(View(), left);
     }
 
     void theHistoryKeepsTheLastStepsOnly()
