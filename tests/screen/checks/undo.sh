@@ -42,7 +42,7 @@ choose cboCO "has been greater than"
 click txtVal1
 type_text 70
 key Tab
-expect_formula rsi "RSIa( Close, 14 ), 5 ) > 70"
+expect_formula rsi "Filter = RSIa( Close, 14 ) > 70;"
 remember rsi
 
 click btnAnd
