@@ -15,8 +15,7 @@ namespace ticksieve {
 // Rebase() takes a change that is no step of its own (selecting a line to
 // edit, a save) into the present without a step. Past the limit the oldest
 // step is dropped, one state at a time, so a long history costs no pause.
-template <typename State>
-class UndoHistory
+template <typename State> class UndoHistory
 {
 public:
     explicit UndoHistory(std::size_t limit, State present = State()) : limit_(limit), present_(std::move(present)) {}

@@ -33,7 +33,7 @@ struct ScreenSnapshot
     std::string GridOperator;
     std::optional<int> SelectedRow;
     EditorState Editor;
-    std::string TP1Caption;               // "Bars:" or "1st Bar", set by the last comparison chosen
+    std::string TP1Caption;              // "Bars:" or "1st Bar", set by the last comparison chosen
     std::vector<ControlLook> EditorLook; // the editor's controls and frames, by name
     WorkingValues Working;
     std::string RangeText; // the range box as typed, which may not be a number yet

@@ -40,8 +40,7 @@ void frmMain::ConnectActionStarts()
 // Connected after the handlers, so that each runs when the handler's whole chain has.
 void frmMain::ConnectActionEnds()
 {
-    for (QComboBox* list :
-         {cboIA1, cboED1, cboModify1, cboCO, cboCT, cboIA2, cboED2, cboModify2, cboModifyED2})
+    for (QComboBox* list : {cboIA1, cboED1, cboModify1, cboCO, cboCT, cboIA2, cboED2, cboModify2, cboModifyED2})
         connect(list, &QComboBox::activated, this, &frmMain::EndAction);
     for (QCheckBox* check : {chkModify1, chkModify2})
         connect(check, &QCheckBox::clicked, this, &frmMain::EndAction);
@@ -56,8 +55,8 @@ void frmMain::ConnectActionEnds()
              btnAnd, btnOr, btnRemove, btnClearAll, btnFilter, optExplore, optScanBuy, optScanSell, optAllTickers,
              OptCurrentTicker, OptUseFilter, optAllBars, OptLastBars, OptLastDays})
         connect(button, &QAbstractButton::clicked, this, &frmMain::EndAction);
-    for (QAction* command : {mNew, mOpen, mAND, mOR, mAddLeftBracket, mRemoveLeftBracket, mAddRightBracket,
-                             mRemoveRightBracket})
+    for (QAction* command :
+         {mNew, mOpen, mAND, mOR, mAddLeftBracket, mRemoveLeftBracket, mAddRightBracket, mRemoveRightBracket})
         connect(command, &QAction::triggered, this, &frmMain::EndAction);
     // Saving, and choosing a line to edit, change no condition: they are no step,
     // and the next step starts from what they left.

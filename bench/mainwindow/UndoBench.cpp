@@ -10,8 +10,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QRadioButton>
-#include <QTextEdit>
 #include <QTest>
+#include <QTextEdit>
 
 #include <benchmark/benchmark.h>
 

@@ -22,16 +22,29 @@ const QString kFilter = "(MarketID(1) == 1)";
 QString RowText(const ConditionRow& r)
 {
     auto number = [](const auto& optional) { return optional ? QString::number(*optional) : QString("-"); };
-    return QStringList{number(r.ComparisonOperator), QString::fromStdString(r.CodeLeft),
-                       QString::fromStdString(r.CodeRight), QString::fromStdString(r.Connector),
-                       number(r.IndicatorA), QString::fromStdString(r.DetailA), QString::number(r.PeriodA),
-                       QString::number(r.ModifyA), QString::number(r.ModifyAmountA),
-                       QString::fromStdString(r.ModifyKindA), QString::fromStdString(r.CompareTo),
-                       number(r.IndicatorB), QString::fromStdString(r.DetailB), QString::number(r.PeriodB),
-                       QString::number(r.ModifyB), QString::number(r.ModifyAmountB),
-                       QString::fromStdString(r.ModifyKindB), QString::fromStdString(r.ModifyUnitB),
-                       QString::number(r.Value), QString::number(r.RowNumber), number(r.ScanNumber),
-                       QString::fromStdString(r.Sentence), QString::number(r.LeftBrackets),
+    return QStringList{number(r.ComparisonOperator),
+                       QString::fromStdString(r.CodeLeft),
+                       QString::fromStdString(r.CodeRight),
+                       QString::fromStdString(r.Connector),
+                       number(r.IndicatorA),
+                       QString::fromStdString(r.DetailA),
+                       QString::number(r.PeriodA),
+                       QString::number(r.ModifyA),
+                       QString::number(r.ModifyAmountA),
+                       QString::fromStdString(r.ModifyKindA),
+                       QString::fromStdString(r.CompareTo),
+                       number(r.IndicatorB),
+                       QString::fromStdString(r.DetailB),
+                       QString::number(r.PeriodB),
+                       QString::number(r.ModifyB),
+                       QString::number(r.ModifyAmountB),
+                       QString::fromStdString(r.ModifyKindB),
+                       QString::fromStdString(r.ModifyUnitB),
+                       QString::number(r.Value),
+                       QString::number(r.RowNumber),
+                       number(r.ScanNumber),
+                       QString::fromStdString(r.Sentence),
+                       QString::number(r.LeftBrackets),
                        QString::number(r.RightBrackets)}
         .join('|');
 }
@@ -73,18 +86,18 @@ private:
         for (const QWidget* control : window->findChildren<QWidget*>()) {
             const QString name = control->objectName();
             QString state = QString("%1 %2%3").arg(name, control->isHidden() ? "hidden" : "shown",
-                                                    control->isEnabled() ? " on" : " off");
-            if (control->isHidden())
-                ; // what it would hold is not shown
-            else if (const auto* list = qobject_cast<const QComboBox*>(control)) // a disabled list does not open
+                                                   control->isEnabled() ? " on" : " off");
+            // What a hidden control would hold is not shown; a disabled list does not open.
+            const bool shown = !control->isHidden();
+            if (const auto* list = qobject_cast<const QComboBox*>(control); list && shown)
                 state += " [" + list->currentText() + "] " + (list->isEnabled() ? Entries(list).join(',') : "");
-            else if (const auto* box = qobject_cast<const QLineEdit*>(control))
+            else if (const auto* box = qobject_cast<const QLineEdit*>(control); box && shown)
                 state += " [" + box->text() + "]";
-            else if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+            else if (const auto* button = qobject_cast<const QAbstractButton*>(control); button && shown)
                 state += button->isChecked() ? " checked" : "";
-            else if (const auto* label = qobject_cast<const QLabel*>(control))
+            else if (const auto* label = qobject_cast<const QLabel*>(control); label && shown)
                 state += " [" + label->text() + "]";
-            else if (!qobject_cast<const QGroupBox*>(control) && name != "frame4")
+            else if (shown && !qobject_cast<const QGroupBox*>(control) && name != "frame4")
                 continue;
             if (!name.isEmpty())
                 view << state;
@@ -184,42 +197,49 @@ private slots:
     void everyStepBackAndForth_data()
     {
         QTest::addColumn<QStringList>("actions"); // "~" marks an action that is no step
-        QTest::newRow("one condition, a list choice and a box edit each a step")
-            << QStringList{"cboIA1=RSI", "cboCO=has been greater than", "txtVal1=70", "txtTP1=5",
-                           "cboCO=has been less than"};
+        QTest::newRow("one condition, a list choice and a box edit each a step") << QStringList{
+            "cboIA1=RSI", "cboCO=has been greater than", "txtVal1=70", "txtTP1=5", "cboCO=has been less than"};
         QTest::newRow("modifiers, their kinds, units and amounts")
-            << QStringList{"cboIA1=MA (Short)",      "cboED1=Exponential", "chkModify1=on",
-                           "cboModify1=Multiply",    "txtModify1=1.5",     "cboCO=crosses above",
-                           "cboIA2=MA (Long)",       "chkModify2=on",      "cboModifyED2=Percent",
-                           "txtModify2=3",           "chkModify1=off"};
-        QTest::newRow("AND, OR, brackets and connectors of the grid menu")
-            << QStringList{"cboIA1=RSI",
-                           "cboCO=has been greater than",
-                           "txtVal1=70",
-                           "btnAnd",
-                           "btnOr",
-                           "cboIA1=OBV",
-                           "cboCO=is greater than",
-                           "cboCT=Value",
-                           "txtVal1=100",
-                           "~line 0",
-                           "menu 0 mAddLeftBracket",
-                           "~line 1",
-                           "menu 1 mAddRightBracket",
-                           "menu 1 mAND",
-                           "~line 0",
-                           "menu 0 mRemoveLeftBracket"};
+            << QStringList{"cboIA1=MA (Short)",    "cboED1=Exponential",  "chkModify1=on",    "cboModify1=Multiply",
+                           "txtModify1=1.5",       "cboCO=crosses above", "cboIA2=MA (Long)", "chkModify2=on",
+                           "cboModifyED2=Percent", "txtModify2=3",        "chkModify1=off"};
+        QTest::newRow("AND, OR, brackets and connectors of the grid menu") << QStringList{"cboIA1=RSI",
+                                                                                          "cboCO=has been greater than",
+                                                                                          "txtVal1=70",
+                                                                                          "btnAnd",
+                                                                                          "btnOr",
+                                                                                          "cboIA1=OBV",
+                                                                                          "cboCO=is greater than",
+                                                                                          "cboCT=Value",
+                                                                                          "txtVal1=100",
+                                                                                          "~line 0",
+                                                                                          "menu 0 mAddLeftBracket",
+                                                                                          "~line 1",
+                                                                                          "menu 1 mAddRightBracket",
+                                                                                          "menu 1 mAND",
+                                                                                          "~line 0",
+                                                                                          "menu 0 mRemoveLeftBracket"};
         QTest::newRow("editing a stored line, Clear Row and Clear All")
-            << QStringList{"cboIA1=RSI", "cboCO=has been greater than", "txtVal1=70", "btnAnd", "cboIA1=OBV",
-                           "cboCO=is greater than", "cboCT=Value", "txtVal1=100", "btnOr", "~line 0",
-                           "txtVal1=80", "btnRemove", "~line 1", "btnRemove", "btnClearAll"};
-        QTest::newRow("options, the filter and the range")
-            << QStringList{"cboIA1=RSI", "cboCO=has been greater than", "txtVal1=70", "optScanBuy", "optScanSell",
-                           "OptUseFilter", "btnFilter", "OptCurrentTicker", "OptLastDays", "txtRange=30",
-                           "optAllBars", "optExplore"};
+            << QStringList{"cboIA1=RSI",  "cboCO=has been greater than",
+                           "txtVal1=70",  "btnAnd",
+                           "cboIA1=OBV",  "cboCO=is greater than",
+                           "cboCT=Value", "txtVal1=100",
+                           "btnOr",       "~line 0",
+                           "txtVal1=80",  "btnRemove",
+                           "~line 1",     "btnRemove",
+                           "btnClearAll"};
+        QTest::newRow("options, the filter and the range") << QStringList{"cboIA1=RSI",  "cboCO=has been greater than",
+                                                                          "txtVal1=70",  "optScanBuy",
+                                                                          "optScanSell", "OptUseFilter",
+                                                                          "btnFilter",   "OptCurrentTicker",
+                                                                          "OptLastDays", "txtRange=30",
+                                                                          "optAllBars",  "optExplore"};
         QTest::newRow("opening a saved scan, saving it and New")
-            << QStringList{"cboIA1=RSI", "cboCO=has been greater than", "txtVal1=70", "Open", "~line 1",
-                           "txtVal1=25", "~Save", "optScanSell", "New", "Open"};
+            << QStringList{"cboIA1=RSI", "cboCO=has been greater than",
+                           "txtVal1=70", "Open",
+                           "~line 1",    "txtVal1=25",
+                           "~Save",      "optScanSell",
+                           "New",        "Open"};
     }
 
     void everyStepBackAndForth()
@@ -293,7 +313,7 @@ private slots:
         const QStringList typed = View();
         QCOMPARE(Line(*window, 0), "The RSI has been greater than 705 on the current bar");
         QVERIFY(window->mUndo->isEnabled()); // before any step was recorded
-        window->mUndo->trigger();              // Edit > Undo
+        window->mUndo->trigger();            // Edit > Undo
         QCOMPARE(View(), before);
         QVERIFY(window->txtVal1->hasFocus());
         window->mRedo->trigger();
