@@ -35,6 +35,19 @@ std::string Trimmed(std::string s)
     return s.substr(start);
 }
 
+// A line of the file as the report shows it: control characters as '?', at most 40 characters (a damaged file
+// may hold one long line).
+std::string Shown(const std::string& ticker)
+{
+    std::string out = ticker.substr(0, 40);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            c = '?';
+        }
+    }
+    return ticker.size() > 40 ? out + "..." : out;
+}
+
 void CheckList(int list)
 {
     if (list < 0 || list > 65535) {
@@ -218,7 +231,7 @@ WatchListImport ImportWatchList(QuotesDatabase& db, const std::string& name, con
             if (!known.count(t)) {
                 ++result.UnknownTotal;
                 if (result.Unknown.size() < kMaxReportedUnknown) {
-                    result.Unknown.push_back(t);
+                    result.Unknown.push_back(Shown(t));
                 }
             } else if (before.count(t)) {
                 ++result.AlreadyIn;
