@@ -168,7 +168,8 @@ TEST(WatchLists, ImportCreatesOrAddsAndReportsUnknownTickers)
     EXPECT_EQ(second.AlreadyIn, 1u);
 
     // A damaged file: its long line and control characters are shown cut and replaced, nothing is added.
-    const auto damaged = dir.Write("damaged.bin", std::string(100000, 'x') + "\n\x01\x02" "AAA\n");
+    const auto damaged = dir.Write("damaged.bin", std::string(100000, 'x') + "\n\x01\x02"
+                                                                             "AAA\n");
     const WatchListImport bad = ImportWatchList(*db, "picks", damaged);
     ASSERT_TRUE(bad.Ok());
     EXPECT_EQ(bad.Added, 0u);
