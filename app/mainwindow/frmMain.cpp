@@ -219,7 +219,7 @@ void frmMain::LoadScreen(const ScreenState& screen)
     SetScanRange(screen.ScanRange);
     SetAnalysisType(screen.AnalysisType);
     {
-        const DrawingPause pause(this);
+        const DrawingPause pause(centralWidget());
         formulaText_ = screen.FormulaText;
         conditionExpression_ = screen.ConditionExpression;
         filterExpression_ = screen.FilterExpression;

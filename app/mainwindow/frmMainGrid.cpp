@@ -194,7 +194,7 @@ void frmMain::btnRemove_Click()
 void frmMain::btnClearAll_Click()
 {
     const Catalogues& catalogues = Catalogues::Instance();
-    const DrawingPause pause(this);
+    const DrawingPause pause(centralWidget());
     currentControl_.clear(); // nothing below is the user's change
     {
         std::vector<ListItem> items = catalogues.FirstOperandItems();

@@ -156,7 +156,7 @@ void frmMain::RestoreSnapshot(const ScreenSnapshot& snapshot)
     restoring_ = true;
     QWidget* focused = focusWidget(); // a control the restore disables for a moment loses the focus
     {
-        const DrawingPause pause(this);
+        const DrawingPause pause(centralWidget()); // the menu bar, toolbar and status line do not change
         LoadScreen(snapshot.Screen);
         const std::vector<std::string>& lines = snapshot.Screen.GridLines;
         const int used = static_cast<int>(lines.size());
