@@ -140,7 +140,7 @@ screen_stop() {
 # settle [seconds]: lets the program draw what the last input caused (0.3 s unless told).
 settle() { sleep "${1:-0.3}"; }
 
-# box <widget>: "x y width height" of a widget on the screen (a probe spec, see README.md).
+# box <widget>: "x y width height" of a widget on the screen (a probe target, see README.md).
 box() { probe Geometry "$1"; }
 
 # click <widget> [dx dy] [button]: moves the pointer onto the widget (its middle, or dx,dy from
@@ -225,17 +225,17 @@ grab_widget() {
 # what the widget draws when drawn afresh offscreen, at most a few pixels apart (20 unless told:
 # a text cursor, a focus frame). Both images and their difference stay in the screenshot folder.
 expect_fresh() {
-    local spec=$1 label=$2 allowed=${3:-20}
+    local target=$1 label=$2 allowed=${3:-20}
     screen_shot_count=$((screen_shot_count + 1))
     local stem
     stem=$SCREEN_SHOTS/$(printf '%02d' "$screen_shot_count")-$label
-    grab_widget "$spec" "$stem-screen.png" || return 1
-    [[ $(probe RenderFresh "$spec" "$stem-fresh.png") == "boolean true" ]] || { fail "the probe cannot draw $spec"; return 1; }
+    grab_widget "$target" "$stem-screen.png" || return 1
+    [[ $(probe RenderFresh "$target" "$stem-fresh.png") == "boolean true" ]] || { fail "the probe cannot draw $target"; return 1; }
     local verdict
     if verdict=$("$SCREEN_TOOL" compare "$stem-screen.png" "$stem-fresh.png" "$allowed" "$stem-diff.png"); then
-        note "$label: the screen shows what $spec holds ($verdict)"
+        note "$label: the screen shows what $target holds ($verdict)"
     else
-        fail "$label: the screen does not show what $spec holds: $verdict; see $stem-screen.png, $stem-fresh.png, $stem-diff.png"
+        fail "$label: the screen does not show what $target holds: $verdict; see $stem-screen.png, $stem-fresh.png, $stem-diff.png"
     fi
 }
 

@@ -25,9 +25,9 @@ remember() {
 expect_as() {
     local part verdict
     for part in formula grid; do
-        local spec=txtForumlae:viewport
-        [[ $part == grid ]] && spec=MSFlexGrid1:viewport
-        grab_widget "$spec" "$SCREEN_SHOTS/$2-$part.png"
+        local target=txtForumlae:viewport
+        [[ $part == grid ]] && target=MSFlexGrid1:viewport
+        grab_widget "$target" "$SCREEN_SHOTS/$2-$part.png"
         if verdict=$("$SCREEN_TOOL" compare "$SCREEN_SHOTS/state-$1-$part.png" "$SCREEN_SHOTS/$2-$part.png" 20 \
             "$SCREEN_SHOTS/$2-$part-diff.png"); then
             note "$2: the $part shows what it showed at $1 ($verdict)"

@@ -35,10 +35,10 @@ namespace {
 // "name" is a widget's objectName; "name:viewport" its scroll area's text area; "@focus" the
 // control with the keyboard focus; "@window" the active window; "@modal" the open dialog or
 // message box that holds the program. The first visible match wins.
-QWidget* FindWidget(const QString& spec)
+QWidget* FindWidget(const QString& target)
 {
-    const QString name = spec.section(QLatin1Char(':'), 0, 0);
-    const QString part = spec.section(QLatin1Char(':'), 1);
+    const QString name = target.section(QLatin1Char(':'), 0, 0);
+    const QString part = target.section(QLatin1Char(':'), 1);
     QWidget* found = nullptr;
     if (name == QLatin1String("@focus")) {
         found = QApplication::focusWidget();
@@ -95,9 +95,9 @@ class Probe : public QObject
 
 public slots:
     // "x y width height" on the screen, or "" when no such widget is shown.
-    Q_SCRIPTABLE QString Geometry(const QString& spec)
+    Q_SCRIPTABLE QString Geometry(const QString& target)
     {
-        QWidget* widget = FindWidget(spec);
+        QWidget* widget = FindWidget(target);
         if (!widget)
             return {};
         const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
@@ -106,9 +106,9 @@ public slots:
 
     // What the widget holds as text: a message box's caption and text (two lines), a text box's
     // plain text, a list's chosen entry, a label's or a button's caption, a status line's message.
-    Q_SCRIPTABLE QString Text(const QString& spec)
+    Q_SCRIPTABLE QString Text(const QString& target)
     {
-        QWidget* widget = FindWidget(spec);
+        QWidget* widget = FindWidget(target);
         if (auto* box = qobject_cast<QMessageBox*>(widget))
             return box->windowTitle() + QLatin1Char('\n') + box->text();
         if (auto* edit = qobject_cast<QTextEdit*>(widget))
@@ -132,9 +132,9 @@ public slots:
     // drop-down list's open popup) that reads the text; with a number "#N" the Nth row (from 0).
     // Of a main window, the entries of its menu bar; of an open menu (its objectName), its entries.
     // "" when there is no such entry or it is scrolled out of sight.
-    Q_SCRIPTABLE QString ItemGeometry(const QString& spec, const QString& text)
+    Q_SCRIPTABLE QString ItemGeometry(const QString& target, const QString& text)
     {
-        QWidget* widget = FindWidget(spec);
+        QWidget* widget = FindWidget(target);
         if (auto* window = qobject_cast<QMainWindow*>(widget))
             widget = window->menuBar();
         if (qobject_cast<QMenuBar*>(widget) || qobject_cast<QMenu*>(widget))
@@ -162,9 +162,9 @@ public slots:
     }
 
     // The entries of a drop-down list, one a line.
-    Q_SCRIPTABLE QString Items(const QString& spec)
+    Q_SCRIPTABLE QString Items(const QString& target)
     {
-        auto* combo = qobject_cast<QComboBox*>(FindWidget(spec));
+        auto* combo = qobject_cast<QComboBox*>(FindWidget(target));
         QStringList items;
         for (int i = 0; combo && i < combo->count(); ++i)
             items << combo->itemText(i);
@@ -172,9 +172,9 @@ public slots:
     }
 
     // The tooltip of a drop-down list's entry or of the widget itself (entry -1).
-    Q_SCRIPTABLE QString ToolTipOf(const QString& spec, int entry)
+    Q_SCRIPTABLE QString ToolTipOf(const QString& target, int entry)
     {
-        QWidget* widget = FindWidget(spec);
+        QWidget* widget = FindWidget(target);
         if (auto* combo = qobject_cast<QComboBox*>(widget); combo && entry >= 0)
             return combo->itemData(entry, Qt::ToolTipRole).toString();
         return widget ? widget->toolTip() : QString();
@@ -195,12 +195,12 @@ public slots:
     // Draws the widget afresh offscreen at its size, into a PNG file. A text box (or its text
     // area) is drawn by a new box of the same size, font and palette that holds a copy of its
     // document, scrolled to the same place: what the box would show if it were drawn now.
-    Q_SCRIPTABLE bool RenderFresh(const QString& spec, const QString& path)
+    Q_SCRIPTABLE bool RenderFresh(const QString& target, const QString& path)
     {
-        QWidget* widget = FindWidget(spec);
+        QWidget* widget = FindWidget(target);
         if (!widget)
             return false;
-        const bool viewportOnly = spec.endsWith(QLatin1String(":viewport"));
+        const bool viewportOnly = target.endsWith(QLatin1String(":viewport"));
         auto* edit = qobject_cast<QTextEdit*>(viewportOnly ? widget->parentWidget() : widget);
         if (!edit)
             return widget->grab().save(path, "PNG");
