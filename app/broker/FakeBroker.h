@@ -3,6 +3,7 @@
 
 #include "BrokerApp.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ public:
         failures_[callPrefix] = code;
     }
     void ClearFailures() { failures_.clear(); }
+    // Runs before each call is answered (a host that closes while it is being called, for example).
+    std::function<void(const std::string& call)> beforeCall;
 
     std::string DatabasePath() override
     {
@@ -65,6 +68,8 @@ public:
 private:
     void Record(const std::string& call)
     {
+        if (beforeCall)
+            beforeCall(call);
         calls.push_back(call);
         for (const auto& [prefix, code] : failures_)
             if (call.compare(0, prefix.size(), prefix) == 0)

@@ -167,13 +167,28 @@ void StartUp::Timer1_Timer()
             filters_.DatabaseChanged(old, path);
         }
     } catch (const BrokerError& e) {
-        if (e.Code() == kBrokerUnstable)
-            EndOnInstability("Timer1 Timer", e);
+        if (e.Code() == kBrokerUnstable) {
+            // A host that closed between the look at its window and the call is a host that closed,
+            // not an unstable one.
+            if (!HostStillVisible())
+                Close();
+            else
+                EndOnInstability("Timer1 Timer", e);
+        }
         return; // any other failure leaves the watch off
     } catch (const std::exception&) {
         return;
     }
     window_.SetTimerEnabled(true);
+}
+
+bool StartUp::HostStillVisible()
+{
+    try {
+        return windows_.IsWindowVisible(amiBrokerWindow_);
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void StartUp::Close()

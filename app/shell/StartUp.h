@@ -66,6 +66,7 @@ public:
     bool EndedAtOnce() const { return endedAtOnce_; }
 
 private:
+    bool HostStillVisible();
     void RestoreOptions();
     void EndOnInstability(const char* objectEvent, const BrokerError& error);
 

@@ -200,6 +200,22 @@ TEST_F(WatchTest, InstabilityEndsAtOnceWithTheTimerMessage)
     EXPECT_EQ(settings.ReadEntry("ApplyTo", "(none)"), "(none)");
 }
 
+TEST_F(WatchTest, HostClosingDuringTheTickClosesWithoutTheMessage)
+{
+    // The window was there when the tick looked; the call then finds the host gone.
+    host->beforeCall = [&](const std::string& call) {
+        if (call == "DatabasePath")
+            desktop.Destroy(kHost);
+    };
+    host->FailOn("DatabasePath", kBrokerUnstable);
+    startUp.Timer1_Timer();
+    EXPECT_EQ(std::count_if(window.log.begin(), window.log.end(),
+                            [](const std::string& line) { return line.rfind("Message[", 0) == 0; }),
+              0);
+    EXPECT_EQ(window.log.back(), "Quit");
+    EXPECT_EQ(settings.ReadEntry("ApplyTo", ""), "1") << "the options are saved as at any close";
+}
+
 TEST_F(WatchTest, OtherFailureLeavesTheWatchOffForGood)
 {
     host->FailOn("DatabasePath", kBrokerCallFailed);
