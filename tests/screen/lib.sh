@@ -239,6 +239,19 @@ expect_fresh() {
     fi
 }
 
+# expect_formula <label> <text>: the formula box holds <text> (or is empty for ""), and the
+# screen shows the box as it holds it.
+expect_formula() {
+    local formula
+    formula=$(probe Text txtForumlae)
+    if [[ -z $2 ]]; then
+        [[ -z $formula ]] || fail "$1: the formula box still holds \"${formula%%$'\n'*}\""
+    else
+        [[ $formula == *"$2"* ]] || fail "$1: the formula box holds \"${formula%%$'\n'*}\", expected \"$2\""
+    fi
+    expect_fresh txtForumlae:viewport "$1"
+}
+
 # expect_text <widget> <text> <label>: what the widget holds (the program's side of a check).
 expect_text() {
     local actual

@@ -3,18 +3,6 @@
 # All, a saved scan opened; and a window dragged over it leaves no hole behind.
 screen_start
 
-# expect_formula <label> <text the formula must contain, or "" for an empty box>
-expect_formula() {
-    local formula
-    formula=$(probe Text txtForumlae)
-    if [[ -z $2 ]]; then
-        [[ -z $formula ]] || fail "$1: the formula box still holds \"${formula%%$'\n'*}\""
-    else
-        [[ $formula == *"$2"* ]] || fail "$1: the formula box holds \"${formula%%$'\n'*}\", expected \"$2\""
-    fi
-    expect_fresh txtForumlae:viewport "$1"
-}
-
 choose cboIA1 "RSI"
 choose cboCO "has been greater than"
 expect_formula comparison "RSIa( Close, 14 ) > 0"

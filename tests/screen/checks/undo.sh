@@ -3,18 +3,6 @@
 # then; a Clear All taken back brings the whole screen back.
 screen_start
 
-# expect_formula <label> <text the formula must contain, or "" for an empty box>
-expect_formula() {
-    local formula
-    formula=$(probe Text txtForumlae)
-    if [[ -z $2 ]]; then
-        [[ -z $formula ]] || fail "$1: the formula box still holds \"${formula%%$'\n'*}\""
-    else
-        [[ $formula == *"$2"* ]] || fail "$1: the formula box holds \"${formula%%$'\n'*}\", expected \"$2\""
-    fi
-    expect_fresh txtForumlae:viewport "$1"
-}
-
 # remember <name>: the formula box's and the grid's pixels now, to compare with later.
 remember() {
     grab_widget txtForumlae:viewport "$SCREEN_SHOTS/state-$1-formula.png"
