@@ -54,13 +54,3 @@ BENCHMARK(BM_LoadOpenSaveWindowWithLargeLibrary)
 
 } // namespace
 } // namespace ticksieve
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
