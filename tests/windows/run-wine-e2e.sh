@@ -7,7 +7,8 @@
 # 2. As a window of its own ("Window in taskbar"), a screen built with mouse and keyboard draws in
 #    the formula box after each edit and runs: the formula file in the host's Formulas folder,
 #    then the automation calls in order; closing the host ends TickSieve.
-# 3. "U" takes TickSieve off the host's Tools menu in the registry.
+# 3. Docked again, the same screen built with real input in the docked window runs as well.
+# 4. "U" takes TickSieve off the host's Tools menu in the registry.
 # Screenshots are kept in <work folder>/screenshots (copied to <build>/screenshots/wine-e2e).
 set -uo pipefail
 build=$(realpath "$1")
@@ -87,7 +88,8 @@ shot() { import -window root "$work/screenshots/$1.png"; }
 desktop_focus() { xdotool windowfocus "$(xdotool search --name 'Wine desktop' | head -1)"; }
 log_has() { tr -d '\r' <"$1" 2>/dev/null | grep -qx "$2"; }
 
-calls() { grep -v '^DatabasePath$' "$1" | grep -v '^Started ' | tr -d '\r'; }
+# The automation calls the host answered, without the watch's polls and the host's own lines.
+calls() { tr -d '\r' <"$1" | grep -v -e '^DatabasePath$' -e '^Started ' -e '^Tool started: '; }
 
 start_host() { # <log file>
     rm -f "$1"
@@ -96,17 +98,22 @@ start_host() { # <log file>
     wait_for 5000 probe_has '|AmiBroker - Demo$' || fail "no host window"
 }
 
+# Starts TickSieve from the Tools menu of the host, which stands at the desktop's top left.
+start_from_tools() { # [screenshot of the open menu]
+    wait_for 5000 xdotool search --name 'Wine desktop' || fail "no wine desktop window"
+    sleep 1
+    xdotool mousemove 450 12 click 1 # the host's title bar
+    desktop_focus
+    sleep 0.3
+    xdotool key alt+t
+    sleep 0.5
+    [[ -n "${1:-}" ]] && shot "$1"
+    xdotool key Down Return
+}
+
 echo "== docked: started from the host's Tools menu"
 start_host "$work/host1.log"
-wait_for 5000 xdotool search --name 'Wine desktop' || fail "no wine desktop window"
-sleep 1
-xdotool mousemove 450 12 click 1 # the host's title bar
-desktop_focus
-sleep 0.3
-xdotool key alt+t
-sleep 0.5
-shot tools-menu
-xdotool key Down Return
+start_from_tools tools-menu
 if wait_for 20000 probe_has '^  .*|TickSieve$' 'AmiBroker - Demo'; then
     echo "TickSieve docked into the host's window"
 else
@@ -166,37 +173,43 @@ read -r _ _ tw th < <(probe | awk '/\|TickSieve$/ {print $3, $4, $5, $6; exit}')
 probe --move TickSieve 0 40 "$tw" "$th" >/dev/null
 sleep 0.5
 read -r tx ty _ < <(probe | awk '/\|TickSieve$/ {print $3, $4; exit}')
-# Places in the main window (the layout is fixed at this size and font).
-at() { xdotool mousemove $((tx + $1)) $((ty + $2)) click 1; sleep 0.4; }
+# The client area in the window, to find the same places when docked.
+read -r _ ccx ccy ccw cch < <(probe TickSieve | grep '^client ')
+# Places in the main window from (base_x, base_y) (the layout is fixed at this size and font).
+base_x=$tx base_y=$ty
+at() { xdotool mousemove $((base_x + $1)) $((base_y + $2)) click 1; sleep 0.4; }
+pick() { # <x> <y> <text> <key>: a click on a field, the text typed and a key
+    at "$1" "$2"
+    xdotool type --delay 40 "$3"
+    xdotool key "$4"
+}
 formula_box() { import -window root -crop "884x150+$((tx + 14))+$((ty + 582))" "$work/screenshots/$1.png"; }
 # Share of strongly coloured pixels (the keyword colours) in a crop.
 coloured() { convert "$work/screenshots/$1.png" -colorspace HSL -channel G -separate +channel -threshold 40% -format '%[fx:mean]' info:; }
 differ() { [[ $(compare -metric AE "$work/screenshots/$1.png" "$work/screenshots/$2.png" null: 2>&1) != 0 ]]; }
 desktop_focus
 formula_box formula-empty
-at 184 119
-xdotool type --delay 40 RSI
-xdotool key Return
+pick 184 119 RSI Return
 sleep 0.4
-at 533 119
-xdotool type --delay 40 "has been greater"
-xdotool key Return
+pick 533 119 "has been greater" Return
 sleep 0.8
 formula_box formula-comparison
 differ formula-empty formula-comparison || fail "the formula box did not draw the formula after the comparison was chosen"
 awk -v share="$(coloured formula-comparison)" 'BEGIN { exit !(share > 0.002) }' ||
     fail "the formula box shows no coloured keywords after the comparison was chosen"
-at 901 119
-xdotool type --delay 40 70
-xdotool key Tab
+pick 901 119 70 Tab
 sleep 0.8
 formula_box formula-value
 differ formula-comparison formula-value || fail "the formula box did not draw again after the value was typed"
 shot screen-built
-xdotool key alt+r
-wait_for 10000 log_has "$work/host2.log" Explore || fail "the host was not asked to explore"
-sleep 0.5
-expected="Version
+afl=$host/Formulas/Unnamed.afl
+# Run (Alt+R), then the formula file and the host's calls.
+run_checked() { # <host log> <label>
+    xdotool key alt+r
+    wait_for 10000 log_has "$1" Explore || fail "$2: the host was not asked to explore"
+    sleep 0.5
+    local expected got
+    expected="Version
 Analysis
 LoadFormula($hostw\\Formulas\\Unnamed.afl)
 ClearFilters
@@ -204,17 +217,55 @@ ApplyTo=0:I2
 RangeMode=1:I2
 RangeN=1:I4
 Explore"
-got=$(calls "$work/host2.log")
-[[ "$got" == "$expected" ]] && echo "the host got the calls in order" ||
-    fail "the host's calls: $(tr '\n' ';' <<<"$got") expected $(tr '\n' ';' <<<"$expected")"
-afl=$host/Formulas/Unnamed.afl
-grep -q 'Filter = RSIa( Close, 14 ) > 70;' "$afl" 2>/dev/null && echo "the formula file holds the screen" ||
-    fail "the formula file $afl: $(head -c 300 "$afl" 2>/dev/null)"
-grep -q 'The RSI has been greater than 70 on the current bar' "$afl" || fail "the formula file has no comment header"
+    got=$(calls "$1")
+    [[ "$got" == "$expected" ]] && echo "$2: the host got the calls in order" ||
+        fail "$2: the host's calls: $(tr '\n' ';' <<<"$got") expected $(tr '\n' ';' <<<"$expected")"
+    grep -q 'Filter = RSIa( Close, 14 ) > 70;' "$afl" 2>/dev/null && echo "$2: the formula file holds the screen" ||
+        fail "$2: the formula file $afl: $(head -c 300 "$afl" 2>/dev/null)"
+    grep -q 'The RSI has been greater than 70 on the current bar' "$afl" ||
+        fail "$2: the formula file has no comment header"
+}
+run_checked "$work/host2.log" "window of its own"
 shot run
 probe --close 'AmiBroker - Demo' >/dev/null || fail "could not close the host"
 wait_for 15000 not kill -0 "$ticksieve" && echo "TickSieve ended with the host" ||
     fail "TickSieve still runs after the host closed"
+
+echo "== docked: a screen built with real input in the docked window runs"
+# Wine 8.0 draws nothing of a window docked into another process's window (README.md, "Not
+# verified here"), but it delivers the input: the places of the window of its own are used, with
+# the docked window given the same client size, so that the layout is the same.
+reg_add 'HKCU\SOFTWARE\ZNT\TickSieve\Settings' /v WindowInTaskBar /d 0
+wineserver -w
+rm -f "$afl"
+start_host "$work/host3.log"
+tree=$(probe 'AmiBroker - Demo')
+read -r _ _ hw hh < <(awk '/\|AmiBroker - Demo$/ {print $3, $4, $5, $6; exit}' < <(probe))
+read -r _ _ _ hcw hch < <(grep '^client ' <<<"$tree")
+bar=$(grep '^  .*msctls_statusbar32|' <<<"$tree" | awk '{print $6}')
+probe --move 'AmiBroker - Demo' 0 0 $((ccw + hw - hcw)) $((cch + bar + hh - hch)) >/dev/null ||
+    fail "could not resize the host"
+start_from_tools
+if wait_for 20000 probe_has '^  .*|TickSieve$' 'AmiBroker - Demo'; then
+    docked_check "docked for input" 3000
+    read -r dx dy dw dh < <(probe 'AmiBroker - Demo' | awk '/^  .*\|TickSieve$/ {print $3, $4, $5, $6; exit}')
+    [[ "$dw $dh" == "$ccw $cch" ]] || fail "the docked window is $dw x $dh, not $ccw x $cch as on its own"
+    sleep 1
+    base_x=$((dx - (ccx - tx))) base_y=$((dy - (ccy - ty)))
+    pick 184 119 RSI Return
+    sleep 0.4
+    pick 533 119 "has been greater" Return
+    sleep 0.4
+    pick 901 119 70 Tab
+    sleep 0.4
+    shot docked-input
+    run_checked "$work/host3.log" "docked"
+    shot docked-run
+else
+    fail "TickSieve did not dock for the input check: $(probe 'AmiBroker - Demo' | tr '\n' ';')"
+fi
+probe --close 'AmiBroker - Demo' >/dev/null || fail "could not close the host"
+wait_for 15000 not probe_has '|TickSieve$' || fail "TickSieve still runs after the docked run's host closed"
 
 echo "== \"U\" takes TickSieve off the host's Tools menu"
 wine "$host/TickSieve/ticksieve.exe" U >"$work/u.out" 2>&1 || fail "\"U\" ended with an error"
