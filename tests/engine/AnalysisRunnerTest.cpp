@@ -181,6 +181,127 @@ TEST(AnalysisRunner, ThreadsGiveTheSameRowsAsOneThread)
     ASSERT_GT(a.Rows.size(), 100u);
     EXPECT_EQ(ResultCsv(a), ResultCsv(b));
     EXPECT_EQ(a.SymbolsDone, 40u);
+    // A scan's Buy and Sell rows come from separate passes and are merged by date for every symbol.
+    one.Mode = many.Mode = AnalysisMode::Scan;
+    const char* const crossings = "Buy = Cross( C, MA( C, 20 ) );\nSell = Cross( MA( C, 20 ), C );";
+    const AnalysisResult c = runner.Run(crossings, one);
+    const AnalysisResult d = runner.Run(crossings, many);
+    ASSERT_TRUE(c.Ok() && d.Ok());
+    ASSERT_GT(c.Rows.size(), 100u);
+    EXPECT_EQ(ResultCsv(c), ResultCsv(d));
+    for (std::size_t row = 1; row < c.Rows.size(); ++row) {
+        if (c.Rows[row].Symbol == c.Rows[row - 1].Symbol) {
+            ASSERT_LT(c.Rows[row - 1].BarDate, c.Rows[row].BarDate) << "row " << row;
+        } else {
+            ASSERT_LT(c.Rows[row - 1].Symbol, c.Rows[row].Symbol) << "row " << row;
+        }
+    }
+}
+
+// A mistake found while evaluating (here on the second line) stops the run with its position and no rows,
+// however many workers were at it.
+TEST(AnalysisRunner, RunTimeMistakeStopsTheRunWithItsPosition)
+{
+    AnalysisRunner runner(Demo());
+    for (unsigned threads : {1u, 8u}) {
+        AnalysisRequest request;
+        request.Threads = threads;
+        const AnalysisResult r = runner.Run("Filter = C > 0;\nx = MA( C, C );", request);
+        ASSERT_EQ(r.Errors.size(), 1u) << threads << " threads";
+        EXPECT_EQ(r.Errors[0].Line, 2) << threads << " threads";
+        EXPECT_EQ(r.Errors[0].Column, 12) << threads << " threads";
+        EXPECT_NE(r.Errors[0].Message.find("period"), std::string::npos) << r.Errors[0].Message;
+        EXPECT_TRUE(r.Rows.empty()) << threads << " threads";
+    }
+}
+
+// Exploration columns: a number repeats on every row, a format must be a number, a text is a mistake; a text
+// condition lists no bars.
+TEST(AnalysisRunner, ColumnsAndConditionsOfEveryKind)
+{
+    AnalysisRunner runner(TwoSymbols());
+    AnalysisResult r = runner.Run("Filter = C > 37;\nAddColumn( 5, \"Five\" );\nAddColumn( C, \"Close\", 1.3 );", {});
+    ASSERT_TRUE(r.Ok()) << r.Errors[0].Text();
+    ASSERT_EQ(r.Rows.size(), 2u);
+    EXPECT_EQ(r.Value(0, 0), 5);
+    EXPECT_EQ(r.Value(1, 0), 5);
+    EXPECT_EQ(r.Value(1, 1), 39);
+    EXPECT_TRUE(r.Columns[1].FormatGiven);
+    EXPECT_EQ(r.Columns[1].Decimals, 3);
+    EXPECT_FALSE(r.Columns[0].FormatGiven);
+
+    r = runner.Run("Filter = 1;\nAddColumn( C, \"a\", 1 + 1 );", {});
+    ASSERT_EQ(r.Errors.size(), 1u);
+    EXPECT_EQ(r.Errors[0].Line, 2);
+    EXPECT_NE(r.Errors[0].Message.find("format"), std::string::npos);
+
+    r = runner.Run("Filter = 1;\nAddColumn( \"abc\", \"Text\" );", {});
+    ASSERT_EQ(r.Errors.size(), 1u);
+    EXPECT_EQ(r.Errors[0].Line, 2);
+
+    r = runner.Run("Filter = \"abc\";", {});
+    ASSERT_TRUE(r.Ok());
+    EXPECT_TRUE(r.Rows.empty());
+    EXPECT_EQ(r.SymbolsDone, 2u);
+}
+
+// The last N days are counted back from the latest bar among the symbols tested, so a symbol whose quotes stop
+// earlier reports fewer bars; applied to that symbol alone, its own last bar is the latest.
+TEST(AnalysisRunner, LastDaysCountFromTheLatestBarTested)
+{
+    const std::vector<double> closes(30, 7.0);
+    AnalysisRunner runner(std::make_shared<DatabaseSnapshot>(
+        SnapshotOf({{SymbolInfo{"NEW", "", 0, 0, 0, 0}, FromCloses(closes)},
+                    {SymbolInfo{"OLD", "", 0, 0, 0, 0}, FromCloses(std::vector<double>(20, 7.0))}})));
+    AnalysisRequest request;
+    request.RangeMode = 2;
+    request.RangeN = 15;
+    AnalysisResult r = runner.Run("Filter = 1;", request);
+    ASSERT_TRUE(r.Ok());
+    EXPECT_EQ(r.LatestDate, 20200130);
+    std::size_t fromOld = 0;
+    for (std::size_t row = 0; row < r.Rows.size(); ++row) {
+        fromOld += r.Ticker(row) == "OLD" ? 1 : 0;
+    }
+    EXPECT_EQ(r.Rows.size(), 20u);
+    EXPECT_EQ(fromOld, 5u); // January 16 to 20
+    EXPECT_EQ(r.Rows.front().BarDate, 20200116);
+
+    request.ApplyTo = 1;
+    request.CurrentSymbol = "OLD";
+    r = runner.Run("Filter = 1;", request);
+    ASSERT_TRUE(r.Ok());
+    EXPECT_EQ(r.LatestDate, 20200120);
+    EXPECT_EQ(r.Rows.size(), 15u);
+    EXPECT_EQ(r.Rows.front().BarDate, 20200106);
+}
+
+// A symbol without quotes is tested and done but lists nothing; when no symbol has quotes there is no latest date.
+TEST(AnalysisRunner, SymbolWithoutQuotesIsDoneWithoutRows)
+{
+    AnalysisRunner runner(std::make_shared<DatabaseSnapshot>(
+        SnapshotOf({{SymbolInfo{"EMPTY", "", 0, 0, 0, 0}, QuoteSeries{}},
+                    {SymbolInfo{"UP", "", 0, 0, 0, 0}, FromCloses({1, 2, 3})}})));
+    for (unsigned threads : {1u, 2u}) {
+        AnalysisRequest request;
+        request.Threads = threads;
+        AnalysisResult r = runner.Run("Filter = 1;", request);
+        ASSERT_TRUE(r.Ok());
+        EXPECT_EQ(r.Tickers, (std::vector<std::string>{"EMPTY", "UP"}));
+        EXPECT_EQ(r.Rows.size(), 3u);
+        EXPECT_EQ(r.Ticker(0), "UP");
+        EXPECT_EQ(r.SymbolsDone, 2u);
+        EXPECT_EQ(r.SymbolsTested, 2u);
+        EXPECT_EQ(r.LatestDate, 20200103);
+    }
+    AnalysisRequest empty;
+    empty.ApplyTo = 1;
+    empty.CurrentSymbol = "EMPTY";
+    const AnalysisResult r = runner.Run("Filter = 1;", empty);
+    ASSERT_TRUE(r.Ok());
+    EXPECT_TRUE(r.Rows.empty());
+    EXPECT_EQ(r.SymbolsTested, 1u);
+    EXPECT_EQ(r.LatestDate, 0);
 }
 
 // 100,000 array variables of 3,000 bars need 2.4 GB. Under a 1.5 GB address-space limit the run fails with a
@@ -242,6 +363,34 @@ TEST(AnalysisRunner, CancelStopsEarlyAndSaysSo)
     }, &cancel);
     EXPECT_TRUE(r.Cancelled);
     EXPECT_EQ(r.SymbolsDone, 5u);
+}
+
+// A cancel before the first symbol leaves every symbol undone; one that comes with the last symbol is too late to
+// count as a cancel.
+TEST(AnalysisRunner, CancelBeforeTheStartOrAfterTheEnd)
+{
+    AnalysisRunner runner(Demo());
+    for (unsigned threads : {1u, 4u}) {
+        std::atomic<bool> cancel{true};
+        AnalysisRequest request;
+        request.Threads = threads;
+        const AnalysisResult r = runner.Run(kTypical, request, {}, &cancel);
+        EXPECT_TRUE(r.Cancelled) << threads << " threads";
+        EXPECT_EQ(r.SymbolsDone, 0u) << threads << " threads";
+        EXPECT_TRUE(r.Rows.empty()) << threads << " threads";
+        EXPECT_EQ(r.SymbolsTested, 40u) << threads << " threads";
+    }
+    std::atomic<bool> cancel{false};
+    AnalysisRequest request;
+    request.Threads = 1;
+    const AnalysisResult r = runner.Run(kTypical, request, [&](std::size_t done, std::size_t total) {
+        if (done == total) {
+            cancel = true;
+        }
+    }, &cancel);
+    EXPECT_FALSE(r.Cancelled);
+    EXPECT_EQ(r.SymbolsDone, 40u);
+    EXPECT_EQ(ResultCsv(r), ResultCsv(runner.Run(kTypical, request)));
 }
 
 TEST(AnalysisRunner, ProgressReachesTheTotal)
