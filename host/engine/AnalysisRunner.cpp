@@ -25,18 +25,52 @@ namespace {
 constexpr const char* kOutOfMemory =
     "There is not enough memory to evaluate this formula over the database (the analysis was stopped).";
 
+// The statements a run reports from (-1 for one the formula does not assign).
+struct ReportedSlots
+{
+    int Filter = -1; // an exploration's
+    int Buy = -1;    // a scan's
+    int Sell = -1;
+};
+
+// What one worker found, in the order it took its symbols.
 struct WorkerOutput
 {
     std::vector<ResultRow> Rows;
-    std::vector<double> Values;
+    std::vector<double> Values;     // Rows.size() x the value columns
     std::vector<std::uint8_t> Sell; // scan: 1 for a Sell row
 };
 
+// Where the rows of one symbol lie in its worker's output.
 struct SymbolSpan
 {
     std::uint32_t Worker = 0;
     std::size_t First = 0;
     std::size_t Count = 0;
+};
+
+// One worker's evaluator and output, with buffers kept from symbol to symbol so that they only grow.
+struct Worker
+{
+    Worker(const Program& program, const DatabaseSnapshot& data, std::uint32_t index, WorkerOutput& out)
+        : Eval(program, data), Index(index), Out(out)
+    {
+    }
+    Evaluator Eval;
+    std::uint32_t Index;
+    WorkerOutput& Out;
+    std::vector<std::uint32_t> Passing; // the passing bars of the current condition
+    std::vector<const double*> Sources; // per exploration column: its array, or null
+    std::vector<double> Constants;      // per exploration column: its number when it has no array, else NaN
+};
+
+// The symbol a worker is at: its index among the symbols of the run (as rows refer to it), its quotes and the
+// first bar its range reports.
+struct SymbolBars
+{
+    std::uint32_t Symbol = 0;
+    const QuoteSeries& Quotes;
+    std::size_t From = 0;
 };
 
 // The bars in [from, n) where the condition is true (defined and not 0), in order, into bars (room for n - from + 1);
@@ -76,6 +110,443 @@ int DecimalsOfFormat(double format)
     return std::clamp(static_cast<int>(std::lround(fraction * 10)), 0, 9);
 }
 
+ReportedSlots SlotsOf(const Program& program)
+{
+    return {program.Slot("filter"), program.Slot("buy"), program.Slot("sell")};
+}
+
+// An exploration reports its Filter, a scan its Buy and Sell: the formula must assign what the mode reports.
+std::optional<FormulaError> MissingStatement(const ReportedSlots& slots, AnalysisMode mode)
+{
+    if (mode == AnalysisMode::Explore && slots.Filter < 0) {
+        return FormulaError{0, 0, "An exploration needs a \"Filter = ...;\" statement."};
+    }
+    if (mode == AnalysisMode::Scan && slots.Buy < 0 && slots.Sell < 0) {
+        return FormulaError{0, 0, "A scan needs a \"Buy = ...;\" or \"Sell = ...;\" statement."};
+    }
+    return std::nullopt;
+}
+
+bool IsAddColumn(const Statement& s)
+{
+    return s.Target < 0 && s.Expression->Kind == NodeKind::Call &&
+           FunctionOf(s.Expression->Index).Id == Function::AddColumn;
+}
+
+// The value columns: an exploration's AddColumn statements in order, each with its title and its decimals when
+// it gives a format; a scan's Close. Stops at a format that is not a number.
+std::optional<FormulaError> CollectColumns(const Program& program, AnalysisMode mode, std::vector<ResultColumn>& columns)
+{
+    if (mode == AnalysisMode::Scan) {
+        columns = {{"Close", 2}};
+        return std::nullopt;
+    }
+    for (const Statement& s : program.Statements) {
+        if (!IsAddColumn(s)) {
+            continue;
+        }
+        ResultColumn column;
+        column.Title = s.Expression->Args[1]->Text;
+        if (s.Expression->Args.size() > 2) {
+            const Node& format = *s.Expression->Args[2];
+            if (format.Kind != NodeKind::Number) {
+                return FormulaError{format.Line, format.Column, "the format of AddColumn must be a number such as 1.2"};
+            }
+            column.Decimals = DecimalsOfFormat(format.Number);
+            column.FormatGiven = true;
+        }
+        columns.push_back(column);
+    }
+    return std::nullopt;
+}
+
+// The symbols to analyse, as indexes into the snapshot: every symbol, or the current one alone.
+std::optional<FormulaError> ChooseSymbols(const DatabaseSnapshot& data, const AnalysisRequest& request,
+                                          std::vector<std::size_t>& symbols)
+{
+    if (request.ApplyTo == 1) {
+        const auto found = data.Find(request.CurrentSymbol);
+        if (!found) {
+            return FormulaError{0, 0, "The current symbol \"" + request.CurrentSymbol + "\" is not in the database."};
+        }
+        symbols.push_back(*found);
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < data.Symbols.size(); ++i) {
+        symbols.push_back(i);
+    }
+    return std::nullopt;
+}
+
+// The day number of the latest bar among the symbols, 0 when none has quotes.
+std::int32_t LatestDay(const DatabaseSnapshot& data, const std::vector<std::size_t>& symbols)
+{
+    std::int32_t lastDay = 0;
+    for (std::size_t s : symbols) {
+        if (data.Quotes[s].Size()) {
+            lastDay = std::max(lastDay, DayNumber(data.Quotes[s].Dates.back()));
+        }
+    }
+    return lastDay;
+}
+
+std::vector<std::string> TickersOf(const DatabaseSnapshot& data, const std::vector<std::size_t>& symbols)
+{
+    std::vector<std::string> tickers;
+    for (std::size_t s : symbols) {
+        tickers.push_back(data.Symbols[s].Ticker);
+    }
+    return tickers;
+}
+
+// The first bar a symbol reports: the range's last bars of its own, or its bars on the range's last calendar days
+// counted back from lastDay (the latest bar of the run).
+std::size_t FirstReportedBar(const QuoteSeries& q, const AnalysisRequest& request, std::int32_t lastDay)
+{
+    const std::size_t n = q.Size();
+    const int rangeN = std::max(request.RangeN, 0);
+    if (request.RangeMode == 1) {
+        return n - std::min<std::size_t>(n, static_cast<std::size_t>(rangeN));
+    }
+    if (request.RangeMode == 2) {
+        const std::int32_t firstDay = lastDay - rangeN + 1;
+        return static_cast<std::size_t>(std::lower_bound(q.Dates.begin(), q.Dates.end(), firstDay,
+                                                         [](Date d, std::int32_t day) { return DayNumber(d) < day; }) -
+                                        q.Dates.begin());
+    }
+    return 0;
+}
+
+// The bars in [from, n) where a condition passes, into passing; returns their count. A number passes on every
+// bar or on none, a text never.
+std::size_t ConditionBars(const Value& condition, std::size_t from, std::size_t n, std::vector<std::uint32_t>& passing)
+{
+    if (condition.What == Value::Kind::Text) {
+        return 0;
+    }
+    if (condition.IsArray()) {
+        if (passing.size() < n - from + 1) {
+            passing.resize(n - from + 1); // grows only: no clearing per symbol
+        }
+        return PassingBars(condition.Data, from, n, passing.data());
+    }
+    if (!(condition.Number == condition.Number && condition.Number != 0)) {
+        return 0;
+    }
+    passing.resize(std::max(passing.size(), n - from));
+    for (std::size_t i = from; i < n; ++i) {
+        passing[i - from] = static_cast<std::uint32_t>(i);
+    }
+    return n - from;
+}
+
+// One worker per hardware thread unless the request names the count; never more workers than symbols.
+unsigned WorkerCount(const AnalysisRequest& request, std::size_t symbols)
+{
+    const unsigned wanted = request.Threads ? request.Threads : std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::min<std::size_t>(wanted, std::max<std::size_t>(symbols, 1)));
+}
+
+// A scan lists a symbol's Buy rows, then its Sell rows: interleaves the count rows from start by date (stable: Buy
+// before Sell on the same bar).
+void MergeSignalsByDate(AnalysisResult& result, std::size_t start, std::size_t count)
+{
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = start + i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return result.Rows[a].BarDate < result.Rows[b].BarDate;
+    });
+    std::vector<ResultRow> rows;
+    std::vector<double> values;
+    std::vector<std::string> signals;
+    for (std::size_t i : order) {
+        rows.push_back(result.Rows[i]);
+        values.push_back(result.Values[i]);
+        signals.push_back(result.Signals[i]);
+    }
+    const auto at = static_cast<std::ptrdiff_t>(start);
+    std::copy(rows.begin(), rows.end(), result.Rows.begin() + at);
+    std::copy(values.begin(), values.end(), result.Values.begin() + at);
+    std::move(signals.begin(), signals.end(), result.Signals.begin() + at);
+}
+
+// One pass of a formula over the symbols of a run. Workers take the next symbol until none is left, a cancel
+// comes or one of them fails; each writes to an output of its own, and the rows are put in symbol order at the
+// end.
+class SymbolPass
+{
+public:
+    SymbolPass(const Program& program, const DatabaseSnapshot& data, const AnalysisRequest& request,
+               const std::vector<std::size_t>& symbols, std::int32_t lastDay, std::size_t columns)
+        : program_(program), data_(data), request_(request), slots_(SlotsOf(program)), symbols_(symbols),
+          lastDay_(lastDay), columns_(columns), explore_(request.Mode == AnalysisMode::Explore),
+          outputs_(WorkerCount(request, symbols.size())), spans_(symbols.size())
+    {
+    }
+
+    // Runs the workers and waits for them.
+    void Execute(const AnalysisProgress& progress, const std::atomic<bool>* cancel);
+    // The first mistake a worker met, which stopped them all.
+    const std::optional<FormulaError>& Failure() const { return failure_; }
+    std::size_t SymbolsDone() const { return done_.load(); }
+    // Moves the rows found into the result: in symbol order, each symbol's in date order.
+    void CollectRows(AnalysisResult& result);
+
+private:
+    void Work(std::uint32_t worker);
+    void EvaluateSymbols(std::uint32_t worker);
+    std::optional<std::size_t> NextSymbol();
+    bool EvaluateSymbol(Worker& w, std::size_t job);
+    void AppendRows(Worker& w, const SymbolBars& at, int slot, bool sell);
+    void AppendExplorationRows(Worker& w, const SymbolBars& at, std::span<const std::uint32_t> bars);
+    void AppendSignalRows(WorkerOutput& out, const SymbolBars& at, std::span<const std::uint32_t> bars, bool sell);
+    void ReserveFromFirstSymbol(WorkerOutput& out, const SymbolSpan& span) const;
+    void AppendSpan(AnalysisResult& result, const SymbolSpan& span) const;
+    void ReportProgress();
+    void Fail(FormulaError error);
+
+    const Program& program_;
+    const DatabaseSnapshot& data_;
+    const AnalysisRequest& request_;
+    const ReportedSlots slots_;
+    const std::vector<std::size_t>& symbols_;
+    const std::int32_t lastDay_;
+    const std::size_t columns_; // value columns per row
+    const bool explore_;
+    const AnalysisProgress* progress_ = nullptr;
+    const std::atomic<bool>* cancel_ = nullptr;
+    std::vector<WorkerOutput> outputs_;
+    std::vector<SymbolSpan> spans_; // per symbol of the run
+    std::atomic<std::size_t> next_{0};
+    std::atomic<std::size_t> done_{0};
+    std::atomic<bool> stop_{false};
+    std::mutex errorMutex_;
+    std::optional<FormulaError> failure_;
+    std::mutex progressMutex_;
+};
+
+void SymbolPass::Execute(const AnalysisProgress& progress, const std::atomic<bool>* cancel)
+{
+    progress_ = &progress;
+    cancel_ = cancel;
+    const auto threads = static_cast<std::uint32_t>(outputs_.size());
+    if (threads == 1) {
+        Work(0);
+        return;
+    }
+    std::vector<std::thread> pool;
+    for (std::uint32_t t = 0; t < threads; ++t) {
+        pool.emplace_back(&SymbolPass::Work, this, t);
+    }
+    for (auto& t : pool) {
+        t.join();
+    }
+}
+
+// A worker that runs out of memory stops them all with that error; no exception may leave a thread.
+void SymbolPass::Work(std::uint32_t worker)
+{
+    try {
+        EvaluateSymbols(worker);
+    } catch (const std::bad_alloc&) {
+        Fail({0, 0, kOutOfMemory});
+    } catch (const std::length_error&) {
+        Fail({0, 0, kOutOfMemory});
+    } catch (const std::exception& e) {
+        Fail({0, 0, e.what()});
+    }
+}
+
+void SymbolPass::EvaluateSymbols(std::uint32_t worker)
+{
+    Worker w(program_, data_, worker, outputs_[worker]);
+    while (const auto job = NextSymbol()) {
+        if (!EvaluateSymbol(w, *job)) {
+            break;
+        }
+        ReportProgress();
+    }
+}
+
+// The next symbol of the run (its index among the symbols), none once they are all taken or the run is to stop.
+std::optional<std::size_t> SymbolPass::NextSymbol()
+{
+    if (stop_.load(std::memory_order_relaxed) || (cancel_ && cancel_->load(std::memory_order_relaxed))) {
+        return std::nullopt;
+    }
+    const std::size_t job = next_.fetch_add(1);
+    if (job >= symbols_.size()) {
+        return std::nullopt;
+    }
+    return job;
+}
+
+// Evaluates the formula for one symbol and appends the rows it reports; false after a mistake in the formula.
+bool SymbolPass::EvaluateSymbol(Worker& w, std::size_t job)
+{
+    const std::size_t s = symbols_[job];
+    const QuoteSeries& q = data_.Quotes[s];
+    SymbolSpan span{w.Index, w.Out.Rows.size(), 0};
+    if (q.Size() > 0) {
+        try {
+            w.Eval.Run(s);
+        } catch (const EvaluationError& e) {
+            Fail(e.Error);
+            return false;
+        }
+        const SymbolBars at{static_cast<std::uint32_t>(job), q, FirstReportedBar(q, request_, lastDay_)};
+        if (explore_) {
+            AppendRows(w, at, slots_.Filter, false);
+        } else {
+            AppendRows(w, at, slots_.Buy, false);
+            AppendRows(w, at, slots_.Sell, true);
+        }
+    }
+    span.Count = w.Out.Rows.size() - span.First;
+    ReserveFromFirstSymbol(w.Out, span);
+    spans_[job] = span;
+    return true;
+}
+
+// The rows of the bars where the condition in slot passes.
+void SymbolPass::AppendRows(Worker& w, const SymbolBars& at, int slot, bool sell)
+{
+    if (slot < 0 || !w.Eval.Assigned(slot)) {
+        return;
+    }
+    const std::size_t count = ConditionBars(w.Eval.Variable(slot), at.From, at.Quotes.Size(), w.Passing);
+    if (count == 0) {
+        return;
+    }
+    const std::span<const std::uint32_t> bars(w.Passing.data(), count);
+    if (explore_) {
+        AppendExplorationRows(w, at, bars);
+    } else {
+        AppendSignalRows(w.Out, at, bars, sell);
+    }
+}
+
+// Row by row, so that the output is written once from start to end.
+void SymbolPass::AppendExplorationRows(Worker& w, const SymbolBars& at, std::span<const std::uint32_t> bars)
+{
+    const std::size_t count = bars.size();
+    const std::size_t base = w.Out.Rows.size();
+    w.Out.Rows.resize(base + count);
+    w.Out.Values.resize((base + count) * columns_);
+    ResultRow* rows = w.Out.Rows.data() + base;
+    double* values = w.Out.Values.data() + base * columns_;
+    const auto& columns = w.Eval.Columns();
+    w.Sources.assign(columns_, nullptr);
+    w.Constants.assign(columns_, std::nan(""));
+    for (std::size_t c = 0; c < columns_ && c < columns.size(); ++c) {
+        if (columns[c].IsArray()) {
+            w.Sources[c] = columns[c].Data;
+        } else if (columns[c].What == Value::Kind::Number) {
+            w.Constants[c] = columns[c].Number;
+        }
+    }
+    const Date* dates = at.Quotes.Dates.data();
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint32_t bar = bars[k];
+        double* row = values + k * columns_;
+        // The dates and column arrays are mostly not in the cache: ask for the values a few rows ahead.
+        const std::uint32_t ahead = bars[std::min(k + 16, count - 1)];
+        __builtin_prefetch(dates + ahead);
+        for (std::size_t c = 0; c < columns_; ++c) {
+            if (w.Sources[c]) {
+                __builtin_prefetch(w.Sources[c] + ahead);
+            }
+        }
+        rows[k] = {at.Symbol, dates[bar]};
+        for (std::size_t c = 0; c < columns_; ++c) {
+            row[c] = w.Sources[c] ? w.Sources[c][bar] : w.Constants[c];
+        }
+    }
+}
+
+// A scan's rows show the close of each bar; which signal each is goes beside them.
+void SymbolPass::AppendSignalRows(WorkerOutput& out, const SymbolBars& at, std::span<const std::uint32_t> bars,
+                                  bool sell)
+{
+    for (const std::uint32_t bar : bars) {
+        out.Rows.push_back({at.Symbol, at.Quotes.Dates[bar]});
+        out.Values.push_back(at.Quotes.Close[bar]);
+    }
+    out.Sell.insert(out.Sell.end(), bars.size(), sell ? 1 : 0);
+}
+
+// Sizes the output from the first symbol with rows, so that it does not grow by repeated copying.
+void SymbolPass::ReserveFromFirstSymbol(WorkerOutput& out, const SymbolSpan& span) const
+{
+    if (span.First != 0 || span.Count == 0) {
+        return;
+    }
+    const std::size_t share = symbols_.size() / outputs_.size() + 1;
+    const std::size_t estimate = span.Count * share + span.Count * share / 4;
+    out.Rows.reserve(estimate);
+    out.Values.reserve(estimate * columns_);
+}
+
+void SymbolPass::ReportProgress()
+{
+    const std::size_t finished = done_.fetch_add(1) + 1;
+    if (*progress_) {
+        std::lock_guard lock(progressMutex_);
+        (*progress_)(finished, symbols_.size());
+    }
+}
+
+// The first mistake wins; every worker stops before its next symbol.
+void SymbolPass::Fail(FormulaError error)
+{
+    std::lock_guard lock(errorMutex_);
+    if (!failure_) {
+        failure_ = std::move(error);
+    }
+    stop_ = true;
+}
+
+void SymbolPass::CollectRows(AnalysisResult& result)
+{
+    if (outputs_.size() == 1 && explore_) {
+        // One worker processed the symbols in order: its output is already the result.
+        result.Rows = std::move(outputs_[0].Rows);
+        result.Values = std::move(outputs_[0].Values);
+        return;
+    }
+    std::size_t total = 0;
+    for (const auto& o : outputs_) {
+        total += o.Rows.size();
+    }
+    result.Rows.reserve(total);
+    result.Values.reserve(total * columns_);
+    for (const SymbolSpan& span : spans_) {
+        if (!span.Count) {
+            continue;
+        }
+        const std::size_t start = result.Rows.size();
+        AppendSpan(result, span);
+        if (!explore_) {
+            MergeSignalsByDate(result, start, span.Count);
+        }
+    }
+}
+
+void SymbolPass::AppendSpan(AnalysisResult& result, const SymbolSpan& span) const
+{
+    const WorkerOutput& o = outputs_[span.Worker];
+    for (std::size_t r = span.First; r < span.First + span.Count; ++r) {
+        result.Rows.push_back(o.Rows[r]);
+        result.Values.insert(result.Values.end(), o.Values.begin() + static_cast<std::ptrdiff_t>(r * columns_),
+                             o.Values.begin() + static_cast<std::ptrdiff_t>((r + 1) * columns_));
+        if (!explore_) {
+            result.Signals.push_back(o.Sell[r] ? "Sell" : "Buy");
+        }
+    }
+}
+
 } // namespace
 
 AnalysisRunner::AnalysisRunner(std::shared_ptr<const DatabaseSnapshot> data) : data_(std::move(data)) {}
@@ -106,298 +577,32 @@ AnalysisResult AnalysisRunner::RunOrThrow(std::string_view formulaText, const An
         return result;
     }
     const Program& program = *parsed.Code;
-    const DatabaseSnapshot& data = *data_;
-    const bool explore = request.Mode == AnalysisMode::Explore;
-    const int filterSlot = program.Slot("filter");
-    const int buySlot = program.Slot("buy");
-    const int sellSlot = program.Slot("sell");
-    if (explore && filterSlot < 0) {
-        result.Errors.push_back({0, 0, "An exploration needs a \"Filter = ...;\" statement."});
-        return result;
+    std::vector<std::size_t> symbols;
+    std::optional<FormulaError> mistake = MissingStatement(SlotsOf(program), request.Mode);
+    if (!mistake) {
+        mistake = CollectColumns(program, request.Mode, result.Columns);
     }
-    if (!explore && buySlot < 0 && sellSlot < 0) {
-        result.Errors.push_back({0, 0, "A scan needs a \"Buy = ...;\" or \"Sell = ...;\" statement."});
-        return result;
+    if (!mistake) {
+        mistake = ChooseSymbols(*data_, request, symbols);
     }
-    if (explore) {
-        for (const Statement& s : program.Statements) {
-            if (s.Target < 0 && s.Expression->Kind == NodeKind::Call &&
-                FunctionOf(s.Expression->Index).Id == Function::AddColumn) {
-                ResultColumn column;
-                column.Title = s.Expression->Args[1]->Text;
-                if (s.Expression->Args.size() > 2) {
-                    const Node& format = *s.Expression->Args[2];
-                    if (format.Kind != NodeKind::Number) {
-                        result.Errors.push_back({format.Line, format.Column, "the format of AddColumn must be a number such as 1.2"});
-                        return result;
-                    }
-                    column.Decimals = DecimalsOfFormat(format.Number);
-                    column.FormatGiven = true;
-                }
-                result.Columns.push_back(column);
-            }
-        }
-    } else {
-        result.Columns = {{"Close", 2}};
+    if (mistake) {
+        result.Errors.push_back(std::move(*mistake));
+        return result;
     }
 
-    std::vector<std::size_t> symbols;
-    if (request.ApplyTo == 1) {
-        const auto found = data.Find(request.CurrentSymbol);
-        if (!found) {
-            result.Errors.push_back({0, 0, "The current symbol \"" + request.CurrentSymbol + "\" is not in the database."});
-            return result;
-        }
-        symbols.push_back(*found);
-    } else {
-        for (std::size_t i = 0; i < data.Symbols.size(); ++i) {
-            symbols.push_back(i);
-        }
-    }
-    std::int32_t lastDay = 0;
-    for (std::size_t s : symbols) {
-        if (data.Quotes[s].Size()) {
-            lastDay = std::max(lastDay, DayNumber(data.Quotes[s].Dates.back()));
-        }
-    }
+    const std::int32_t lastDay = LatestDay(*data_, symbols);
     result.SymbolsTested = symbols.size();
     result.LatestDate = lastDay > 0 ? DateOfDayNumber(lastDay) : 0;
-    const int rangeN = std::max(request.RangeN, 0);
-    const std::size_t columnCount = result.Columns.size();
-
-    unsigned threads = request.Threads ? request.Threads : std::max(1u, std::thread::hardware_concurrency());
-    threads = static_cast<unsigned>(std::min<std::size_t>(threads, std::max<std::size_t>(symbols.size(), 1)));
-    std::vector<WorkerOutput> outputs(threads);
-    std::vector<SymbolSpan> spans(symbols.size());
-    std::atomic<std::size_t> next{0};
-    std::atomic<std::size_t> done{0};
-    std::atomic<bool> stop{false};
-    std::mutex errorMutex;
-    std::optional<FormulaError> firstError;
-    std::mutex progressMutex;
-
-    const auto evaluate = [&](unsigned worker) {
-        Evaluator evaluator(program, data);
-        std::vector<std::uint32_t> passing;
-        std::vector<const double*> sources;
-        std::vector<double> constants;
-        WorkerOutput& out = outputs[worker];
-        while (!stop.load(std::memory_order_relaxed)) {
-            if (cancel && cancel->load(std::memory_order_relaxed)) {
-                break;
-            }
-            const std::size_t job = next.fetch_add(1);
-            if (job >= symbols.size()) {
-                break;
-            }
-            const std::size_t s = symbols[job];
-            SymbolSpan span{worker, out.Rows.size(), 0};
-            const QuoteSeries& q = data.Quotes[s];
-            const std::size_t n = q.Size();
-            if (n > 0) {
-                try {
-                    evaluator.Run(s);
-                } catch (const EvaluationError& e) {
-                    std::lock_guard lock(errorMutex);
-                    if (!firstError) {
-                        firstError = e.Error;
-                    }
-                    stop = true;
-                    break;
-                }
-                std::size_t from = 0;
-                if (request.RangeMode == 1) {
-                    from = n - std::min<std::size_t>(n, static_cast<std::size_t>(rangeN));
-                } else if (request.RangeMode == 2) {
-                    const std::int32_t firstDay = lastDay - rangeN + 1;
-                    from = static_cast<std::size_t>(
-                        std::lower_bound(q.Dates.begin(), q.Dates.end(), firstDay,
-                                         [](Date d, std::int32_t day) { return DayNumber(d) < day; }) -
-                        q.Dates.begin());
-                }
-                const auto emit = [&](int slot, bool sell) {
-                    if (slot < 0 || !evaluator.Assigned(slot)) {
-                        return;
-                    }
-                    const Value& v = evaluator.Variable(slot);
-                    if (v.What == Value::Kind::Text) {
-                        return;
-                    }
-                    std::size_t count = 0;
-                    if (v.IsArray()) {
-                        if (passing.size() < n - from + 1) {
-                            passing.resize(n - from + 1); // grows only: no clearing per symbol
-                        }
-                        count = PassingBars(v.Data, from, n, passing.data());
-                    } else if (v.Number == v.Number && v.Number != 0) {
-                        passing.resize(std::max(passing.size(), n - from));
-                        for (std::size_t i = from; i < n; ++i) {
-                            passing[count++] = static_cast<std::uint32_t>(i);
-                        }
-                    }
-                    if (count == 0) {
-                        return;
-                    }
-                    const std::span<const std::uint32_t> bars(passing.data(), count);
-                    const std::size_t base = out.Rows.size();
-                    out.Rows.resize(base + count);
-                    ResultRow* rows = out.Rows.data() + base;
-                    const auto symbol = static_cast<std::uint32_t>(job);
-                    const std::size_t stride = explore ? columnCount : 1;
-                    out.Values.resize((base + count) * stride);
-                    double* values = out.Values.data() + base * stride;
-                    if (explore) {
-                        // Row by row, so that the output is written once from start to end.
-                        const auto& columns = evaluator.Columns();
-                        sources.assign(columnCount, nullptr);
-                        constants.assign(columnCount, std::nan(""));
-                        for (std::size_t c = 0; c < columnCount && c < columns.size(); ++c) {
-                            if (columns[c].IsArray()) {
-                                sources[c] = columns[c].Data;
-                            } else if (columns[c].What == Value::Kind::Number) {
-                                constants[c] = columns[c].Number;
-                            }
-                        }
-                        for (std::size_t k = 0; k < count; ++k) {
-                            const std::uint32_t bar = bars[k];
-                            double* row = values + k * stride;
-                            // The dates and column arrays are mostly not in the cache: ask for the values a few
-                            // rows ahead.
-                            const std::uint32_t ahead = bars[std::min(k + 16, count - 1)];
-                            __builtin_prefetch(q.Dates.data() + ahead);
-                            for (std::size_t c = 0; c < stride; ++c) {
-                                if (sources[c]) {
-                                    __builtin_prefetch(sources[c] + ahead);
-                                }
-                            }
-                            rows[k] = {symbol, q.Dates[bar]};
-                            for (std::size_t c = 0; c < stride; ++c) {
-                                row[c] = sources[c] ? sources[c][bar] : constants[c];
-                            }
-                        }
-                    } else {
-                        for (std::size_t k = 0; k < count; ++k) {
-                            rows[k] = {symbol, q.Dates[bars[k]]};
-                            values[k] = q.Close[bars[k]];
-                        }
-                        out.Sell.insert(out.Sell.end(), count, sell ? 1 : 0);
-                    }
-                };
-                if (explore) {
-                    emit(filterSlot, false);
-                } else {
-                    emit(buySlot, false);
-                    emit(sellSlot, true);
-                }
-            }
-            span.Count = out.Rows.size() - span.First;
-            if (span.First == 0 && span.Count > 0) {
-                // Size the output from the first symbol so that it does not grow by repeated copying.
-                const std::size_t share = symbols.size() / threads + 1;
-                const std::size_t estimate = span.Count * share + span.Count * share / 4;
-                out.Rows.reserve(estimate);
-                out.Values.reserve(estimate * (explore ? columnCount : 1));
-            }
-            spans[job] = span;
-            const std::size_t finished = done.fetch_add(1) + 1;
-            if (progress) {
-                std::lock_guard lock(progressMutex);
-                progress(finished, symbols.size());
-            }
-        }
-    };
-    // A worker that runs out of memory stops them all with that error; no exception may leave a thread.
-    const auto work = [&](unsigned worker) {
-        std::optional<FormulaError> failure;
-        try {
-            evaluate(worker);
-        } catch (const std::bad_alloc&) {
-            failure = FormulaError{0, 0, kOutOfMemory};
-        } catch (const std::length_error&) {
-            failure = FormulaError{0, 0, kOutOfMemory};
-        } catch (const std::exception& e) {
-            failure = FormulaError{0, 0, e.what()};
-        }
-        if (failure) {
-            std::lock_guard lock(errorMutex);
-            if (!firstError) {
-                firstError = std::move(failure);
-            }
-            stop = true;
-        }
-    };
-    if (threads == 1) {
-        work(0);
-    } else {
-        std::vector<std::thread> pool;
-        for (unsigned t = 0; t < threads; ++t) {
-            pool.emplace_back(work, t);
-        }
-        for (auto& t : pool) {
-            t.join();
-        }
-    }
-    if (firstError) {
-        result.Errors.push_back(*firstError);
+    SymbolPass pass(program, *data_, request, symbols, lastDay, result.Columns.size());
+    pass.Execute(progress, cancel);
+    if (pass.Failure()) {
+        result.Errors.push_back(*pass.Failure());
         return result;
     }
-    result.Cancelled = cancel && cancel->load() && done.load() < symbols.size();
-    result.SymbolsDone = done.load();
-
-    // Rows in symbol order, each symbol's rows in date order (scans: all Buy rows of a symbol, then its Sell rows,
-    // merged by date below).
-    for (std::size_t s : symbols) {
-        result.Tickers.push_back(data.Symbols[s].Ticker);
-    }
-    std::size_t total = 0;
-    for (const auto& o : outputs) {
-        total += o.Rows.size();
-    }
-    if (threads == 1 && explore) {
-        // One worker processed the symbols in order: its output is already the result.
-        result.Rows = std::move(outputs[0].Rows);
-        result.Values = std::move(outputs[0].Values);
-        return result;
-    }
-    result.Rows.reserve(total);
-    result.Values.reserve(total * columnCount);
-    for (std::size_t job = 0; job < spans.size(); ++job) {
-        const SymbolSpan& span = spans[job];
-        if (!span.Count) {
-            continue;
-        }
-        const WorkerOutput& o = outputs[span.Worker];
-        const std::size_t start = result.Rows.size();
-        for (std::size_t r = span.First; r < span.First + span.Count; ++r) {
-            result.Rows.push_back(o.Rows[r]);
-            result.Values.insert(result.Values.end(), o.Values.begin() + static_cast<std::ptrdiff_t>(r * columnCount),
-                                 o.Values.begin() + static_cast<std::ptrdiff_t>((r + 1) * columnCount));
-            if (!explore) {
-                result.Signals.push_back(o.Sell[r] ? "Sell" : "Buy");
-            }
-        }
-        if (!explore) {
-            // Interleave Buy and Sell rows of the symbol by date (stable: Buy before Sell on the same bar).
-            std::vector<std::size_t> order(span.Count);
-            for (std::size_t i = 0; i < order.size(); ++i) {
-                order[i] = start + i;
-            }
-            std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-                return result.Rows[a].BarDate < result.Rows[b].BarDate;
-            });
-            std::vector<ResultRow> rows;
-            std::vector<double> values;
-            std::vector<std::string> signals;
-            for (std::size_t i : order) {
-                rows.push_back(result.Rows[i]);
-                values.push_back(result.Values[i]);
-                signals.push_back(result.Signals[i]);
-            }
-            std::copy(rows.begin(), rows.end(), result.Rows.begin() + static_cast<std::ptrdiff_t>(start));
-            std::copy(values.begin(), values.end(), result.Values.begin() + static_cast<std::ptrdiff_t>(start));
-            std::move(signals.begin(), signals.end(), result.Signals.begin() + static_cast<std::ptrdiff_t>(start));
-        }
-    }
+    result.Cancelled = cancel && cancel->load() && pass.SymbolsDone() < symbols.size();
+    result.SymbolsDone = pass.SymbolsDone();
+    result.Tickers = TickersOf(*data_, symbols);
+    pass.CollectRows(result);
     return result;
 }
 
