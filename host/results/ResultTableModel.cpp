@@ -118,7 +118,6 @@ void ResultTableModel::SetResult(AnalysisResult result)
         tickerTexts_.push_back(QString::fromStdString(t));
     }
     sortColumn_ = -1;
-    sortOrder_ = Qt::AscendingOrder;
     endResetModel();
 }
 
@@ -279,7 +278,6 @@ void ResultTableModel::sort(int column, Qt::SortOrder order)
         return;
     }
     if (column == -1 && sortColumn_ == -1) {
-        sortOrder_ = order;
         return; // already in the result's order
     }
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -316,7 +314,6 @@ void ResultTableModel::sort(int column, Qt::SortOrder order)
         }
     }
     sortColumn_ = column;
-    sortOrder_ = order;
 
     if (!persistent.isEmpty()) {
         std::vector<std::uint32_t> shownAt(order_.size());

@@ -113,7 +113,6 @@ private:
     bool rollbackOnly_ = false;
     std::shared_ptr<const DatabaseSnapshot> snapshot_;
     std::uint64_t snapshotVersion_ = 0;
-    std::int64_t sqliteDataVersion_ = -1;
 };
 
 class WriteTransaction

@@ -29,7 +29,6 @@ public:
     void SetSource(const QString& fileOrFolder);
     // Starts the import and waits for it while keeping the window responsive; returns the report.
     engine::ImportReport RunImport();
-    const engine::ImportReport& LastReport() const { return report_; }
 
 private:
     void BrowseFile();

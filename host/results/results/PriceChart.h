@@ -12,7 +12,7 @@ class QChart;
 namespace ticksieve::results {
 
 // A symbol's daily price chart: candles or OHLC bars, with the bars that passed a screen marked by a
-// triangle above the high. Shows the last VisibleBars() bars up to the focused date.
+// triangle above the high. Shows the last bars (SetVisibleBars) up to the focused date.
 class PriceChart : public QWidget
 {
     Q_OBJECT
@@ -29,12 +29,10 @@ public:
     void SetSeries(const QString& ticker, const engine::QuoteSeries& quotes, std::vector<engine::Date> marked,
                    engine::Date focus = 0);
     void SetStyle(Style style);
-    Style CurrentStyle() const { return style_; }
     void SetVisibleBars(int bars);
     // Compact: for a narrow pane (fewer date labels, no title, small margins); the marks are not counted in a
     // title then.
     void SetCompact(bool compact);
-    int VisibleBars() const { return visibleBars_; }
     // Number of marked bars in the shown window (for tests and the status line).
     int MarkedShown() const { return markedShown_; }
     QChart* Chart() const;

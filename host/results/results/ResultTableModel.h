@@ -34,8 +34,6 @@ public:
     int FixedColumns() const { return IsScan() ? 3 : 2; }
     // The row of Result() shown at a view row.
     std::size_t ResultRow(int row) const { return order_[static_cast<std::size_t>(row)]; }
-    int SortColumn() const { return sortColumn_; }
-    Qt::SortOrder SortOrder() const { return sortOrder_; }
 
     // The text a cell shows, as UTF-8 ("" for Null): values in their column's display decimals (see
     // engine::DisplayDecimals).
@@ -71,7 +69,6 @@ private:
     std::vector<std::uint32_t> order_;  // view row -> result row
     std::vector<QString> tickerTexts_;  // per symbol of the result
     int sortColumn_ = -1;
-    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };
 
 } // namespace ticksieve::results
