@@ -53,19 +53,26 @@ int RegisterTool(const QString& entry)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+// The NAME=COMMAND after --register-tool, or null: that start only adds the entry and opens no display.
+const char* RegisterToolEntry(int argc, char* argv[])
 {
-    for (int i = 1; i + 1 < argc; ++i)
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--register-tool") == 0) {
-            QCoreApplication core(argc, argv);
-            return RegisterTool(QString::fromLocal8Bit(argv[i + 1]));
+            return argv[i + 1];
         }
+    }
+    return nullptr;
+}
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("broker-standin"));
+struct StartOptions
+{
+    QString Database; // empty: the remembered or the default one
+    bool Demo = false;
+    QString Version;
+};
 
+StartOptions ParseStartOptions(const QApplication& app)
+{
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Stand-in charting host for TickSieve"));
     parser.addHelpOption();
@@ -80,12 +87,12 @@ int main(int argc, char* argv[])
                                     QStringLiteral("NAME=COMMAND"));
     parser.addOptions({database, demo, version, registerTool});
     parser.process(app);
+    return {parser.value(database), parser.isSet(demo), parser.value(version)};
+}
 
-    auto store = CreateUserSettingsStore();
-    MessageBoxSink messages;
-    CProgramSettings settings(*store, messages);
-
-    QDBusConnection bus = QDBusConnection::sessionBus();
+// 0 when this host may answer on the session bus, else the exit code of a start that must end.
+int CheckSessionBus(QDBusConnection& bus)
+{
     if (!bus.isConnected()) {
         std::fprintf(stderr, "broker-standin: no session bus is running.\n");
         return 1;
@@ -95,14 +102,15 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "broker-standin: another host is already running on this desktop.\n");
         return 3;
     }
-    HostAnalysis analysis;
-    HostWindow window(settings, CreateQuotesBackend(), analysis);
-    HostApplication application(window, parser.value(version));
+    return 0;
+}
 
-    // The first start opens the demo database beside the host's program, or in the user's own data
-    // folder when the host's folder cannot be written (an installation for every user).
-    QString folder = parser.value(database);
-    bool createDemo = parser.isSet(demo);
+// The first start opens the demo database beside the host's program, or in the user's own data folder when the
+// host's folder cannot be written (an installation for every user).
+void OpenStartDatabase(HostWindow& window, const StartOptions& options)
+{
+    QString folder = options.Database;
+    bool createDemo = options.Demo;
     const std::filesystem::path hostFolder = QApplication::applicationDirPath().toStdU16String();
     const FolderChoice dataHome =
         ChooseDataFolder(hostFolder, PerUserDataFolder(CurrentUserFolderEnvironment()), std::string());
@@ -115,6 +123,47 @@ int main(int argc, char* argv[])
     if (QDir(folder) == QDir(defaultFolder))
         createDemo = true;
     window.OpenDatabase(folder, createDemo);
+}
+
+// Published only once the database is open, so that no caller waits on a busy host; false when another host took
+// the bus name first.
+bool PublishAutomation(QDBusConnection& bus, HostApplication& application, HostAnalysis& analysis)
+{
+    const auto exportAll = QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties;
+    bus.registerObject(QString::fromLatin1(brokerbus::kApplicationPath), &application, exportAll);
+    bus.registerObject(QString::fromLatin1(brokerbus::kAnalysisPath), &analysis, exportAll);
+    if (!bus.registerService(QString::fromLatin1(brokerbus::kService))) {
+        std::fprintf(stderr, "broker-standin: another host is already running on this desktop.\n");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (const char* entry = RegisterToolEntry(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        return RegisterTool(QString::fromLocal8Bit(entry));
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("broker-standin"));
+    const StartOptions options = ParseStartOptions(app);
+
+    auto store = CreateUserSettingsStore();
+    MessageBoxSink messages;
+    CProgramSettings settings(*store, messages);
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (const int refused = CheckSessionBus(bus)) {
+        return refused;
+    }
+    HostAnalysis analysis;
+    HostWindow window(settings, CreateQuotesBackend(), analysis);
+    HostApplication application(window, options.Version);
+    OpenStartDatabase(window, options);
     window.show();
 
     // The automation objects answer on a thread of their own: a long analysis or a slow window
@@ -130,12 +179,7 @@ int main(int argc, char* argv[])
         automation.wait();
     });
 
-    // Published only once the database is open, so that no caller waits on a busy host.
-    const auto exportAll = QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties;
-    bus.registerObject(QString::fromLatin1(brokerbus::kApplicationPath), &application, exportAll);
-    bus.registerObject(QString::fromLatin1(brokerbus::kAnalysisPath), &analysis, exportAll);
-    if (!bus.registerService(QString::fromLatin1(brokerbus::kService))) {
-        std::fprintf(stderr, "broker-standin: another host is already running on this desktop.\n");
+    if (!PublishAutomation(bus, application, analysis)) {
         return 3;
     }
     return app.exec();
