@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <compare>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -66,23 +67,53 @@ constexpr std::string_view kComparableIndicators[] = {
 };
 #undef TS_PRICE_LIKE
 
-constexpr std::string_view kComparisonCatalogue[] = {
-    "crosses above;0;BarsSince( Cross( Array1, Array2 ) ) <= Period1;Cross( Array1, Array2 )",
-    "crosses below;0;BarsSince( Cross( Array2, Array1 ) ) <= Period1;Cross( Array2, Array1 )",
-    "is equal to;1;Ref( Array1, Period1 ) == Ref( Array2, Period2 );Array1 == Ref( Array2, Period2 );"
-    "Array1 == Array2;Ref( Array1, Period1 ) == Array2",
-    "is less than;1;Ref( Array1, Period1 ) < Ref( Array2, Period2 );Array1 < Ref( Array2, Period2 );"
-    "Array1 < Array2;Ref( Array1, Period1 ) < Array2",
-    "is greater than;1;Ref( Array1, Period1 ) > Ref( Array2, Period2 );Array1 > Ref( Array2, Period2 );"
-    "Array1 > Array2;Ref( Array1, Period1 ) > Array2",
-    "has been above;1;BarsSince( Array1 <= Array2 ) >= Period1;Array1 > Array2",
-    "has been below;1;BarsSince( Array1 >= Array2 ) >= Period1;Array1 < Array2",
-    "has equalled;2;BarsSince( Array1 == Value ) < Period1;Array1 == Value",
-    "has been less than;2;Ref( LLV( Array1, Period1 ), 0 ) < Value;Array1 < Value",
-    "has been greater than;2;Ref( HHV( Array1, Period1 ), 0 ) > Value;Array1 > Value",
-    "lowest it has been;3;Ref( LLV( Array1, Period1 ), -1 ) > Array1;Array1 < Value",
-    "highest it has been;3;Ref( HHV( Array1, Period1 ), -1 ) < Array1;Array1 > Value",
+// The literal entries, each with its kind. The second field of an entry (what A
+// is compared with) follows from the kind; the program reads the kind.
+struct ComparisonEntry
+{
+    std::string_view Text;
+    ComparisonKind Kind;
 };
+constexpr ComparisonEntry kComparisonCatalogue[] = {
+    {"crosses above;0;BarsSince( Cross( Array1, Array2 ) ) <= Period1;Cross( Array1, Array2 )", ComparisonKind::Cross},
+    {"crosses below;0;BarsSince( Cross( Array2, Array1 ) ) <= Period1;Cross( Array2, Array1 )", ComparisonKind::Cross},
+    {"is equal to;1;Ref( Array1, Period1 ) == Ref( Array2, Period2 );Array1 == Ref( Array2, Period2 );"
+     "Array1 == Array2;Ref( Array1, Period1 ) == Array2",
+     ComparisonKind::Compare},
+    {"is less than;1;Ref( Array1, Period1 ) < Ref( Array2, Period2 );Array1 < Ref( Array2, Period2 );"
+     "Array1 < Array2;Ref( Array1, Period1 ) < Array2",
+     ComparisonKind::Compare},
+    {"is greater than;1;Ref( Array1, Period1 ) > Ref( Array2, Period2 );Array1 > Ref( Array2, Period2 );"
+     "Array1 > Array2;Ref( Array1, Period1 ) > Array2",
+     ComparisonKind::Compare},
+    {"has been above;1;BarsSince( Array1 <= Array2 ) >= Period1;Array1 > Array2", ComparisonKind::HasBeen},
+    {"has been below;1;BarsSince( Array1 >= Array2 ) >= Period1;Array1 < Array2", ComparisonKind::HasBeen},
+    {"has equalled;2;BarsSince( Array1 == Value ) < Period1;Array1 == Value", ComparisonKind::Reached},
+    {"has been less than;2;Ref( LLV( Array1, Period1 ), 0 ) < Value;Array1 < Value", ComparisonKind::Reached},
+    {"has been greater than;2;Ref( HHV( Array1, Period1 ), 0 ) > Value;Array1 > Value", ComparisonKind::Reached},
+    {"lowest it has been;3;Ref( LLV( Array1, Period1 ), -1 ) > Array1;Array1 < Value", ComparisonKind::Extreme},
+    {"highest it has been;3;Ref( HHV( Array1, Period1 ), -1 ) < Array1;Array1 > Value", ComparisonKind::Extreme},
+};
+
+// In ComparisonKind order.
+constexpr ComparisonTraits kKindTraits[] = {
+    {.Kind = ComparisonKind::None, .Targets = CompareTargets::Nothing},
+    {.Kind = ComparisonKind::Cross, .Targets = CompareTargets::Indicator, .SharedBarCount = true},
+    {.Kind = ComparisonKind::Compare, .Targets = CompareTargets::IndicatorOrValue, .BarsAgo = true},
+    {.Kind = ComparisonKind::HasBeen,
+     .Targets = CompareTargets::IndicatorOrValue,
+     .AtLeastOneBar = true,
+     .SharedBarCount = true},
+    {.Kind = ComparisonKind::Reached, .Targets = CompareTargets::Value},
+    {.Kind = ComparisonKind::Extreme, .Targets = CompareTargets::Nothing},
+};
+static_assert(std::size(kKindTraits) == static_cast<std::size_t>(ComparisonKind::Extreme) + 1);
+static_assert([] {
+    for (std::size_t i = 0; i < std::size(kKindTraits); ++i)
+        if (static_cast<std::size_t>(kKindTraits[i].Kind) != i)
+            return false;
+    return true;
+}());
 
 constexpr std::string_view kAll = "0;1;2;3;4;5;6;7;8;9;10;11";
 constexpr std::string_view kNoCross = "2;3;4;5;6;7;8;9;10;11";
@@ -114,6 +145,15 @@ std::vector<int> Numbers(std::string_view text)
 
 } // namespace
 
+const ComparisonTraits& TraitsOf(std::optional<int> comparison)
+{
+    const Catalogues& catalogues = Catalogues::Instance();
+    const ComparisonKind kind = comparison && catalogues.IsComparison(*comparison)
+                                    ? catalogues.comparison(*comparison).Kind
+                                    : ComparisonKind::None;
+    return kKindTraits[static_cast<std::size_t>(kind)];
+}
+
 const Catalogues& Catalogues::Instance()
 {
     static const Catalogues catalogues;
@@ -122,8 +162,7 @@ const Catalogues& Catalogues::Instance()
 
 Catalogues::Catalogues()
     : indicatorTexts_(Texts(kIndicatorCatalogue)), comparableTexts_(Texts(kComparableIndicators)),
-      comparisonTexts_(Texts(kComparisonCatalogue)), allowedTexts_(Texts(kAllowedComparisons)),
-      detailTexts_(Texts(kDetailLists))
+      allowedTexts_(Texts(kAllowedComparisons)), detailTexts_(Texts(kDetailLists))
 {
     for (const std::string& text : indicatorTexts_) {
         const auto f = SplitFields(text);
@@ -131,9 +170,10 @@ Catalogues::Catalogues()
     }
     for (const std::string& text : comparableTexts_)
         comparable_.push_back(Numbers(text));
-    for (std::size_t k = 0; k < comparisonTexts_.size(); ++k) {
-        auto f = SplitFields(comparisonTexts_[k]);
-        comparisons_.push_back({static_cast<int>(k), f.at(0), std::stoi(f.at(1)), {f.begin() + 2, f.end()}});
+    for (const ComparisonEntry& entry : kComparisonCatalogue) {
+        comparisonTexts_.emplace_back(entry.Text);
+        auto f = SplitFields(entry.Text);
+        comparisons_.push_back({ComparisonCount(), f.at(0), entry.Kind, {f.begin() + 2, f.end()}});
     }
     for (const std::string& text : allowedTexts_)
         allowed_.push_back(Numbers(text));

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ticksieve {
@@ -14,11 +16,43 @@ struct Indicator
     std::string DefaultParameters; // defaults for A1..A3 separated by single spaces
 };
 
+// What a comparison does with its operands. Its sentence, its code and the
+// editor's controls all follow from it.
+enum class ComparisonKind {
+    None,    // no comparison chosen, or a number outside the catalogue
+    Cross,   // A crosses B within the bar count
+    Compare, // A at one bar against B at another, or against a value
+    HasBeen, // A has stayed on one side of B or a value for the bar count
+    Reached, // A has reached a value within the bar count
+    Extreme, // A is at its lowest or highest over the bar count
+};
+
+// What A may be compared with: the entries the editor's compare-to list offers.
+enum class CompareTargets { Nothing, Indicator, IndicatorOrValue, Value };
+
+// The attributes of a comparison kind, as the sentence, the code and the editor ask for them.
+struct ComparisonTraits
+{
+    ComparisonKind Kind = ComparisonKind::None;
+    CompareTargets Targets = CompareTargets::Nothing;
+    // The bar counts are offsets into the past (Ref( A, -2 )) and both are written;
+    // otherwise only the first is written, as a number of bars.
+    bool BarsAgo = false;
+    // A first bar count of 0 means 1: the condition must hold for at least one bar.
+    bool AtLeastOneBar = false;
+    // B is read over A's bar count; it has no bar count of its own.
+    bool SharedBarCount = false;
+};
+
+// The traits of comparison number `comparison`; those of ComparisonKind::None
+// for no comparison or a number outside the catalogue.
+const ComparisonTraits& TraitsOf(std::optional<int> comparison);
+
 struct Comparison
 {
     int Number = 0;
     std::string Name;
-    int Kind = 0;                       // 0 crossing, 1 against indicator or value, 2 against a value, 3 lowest/highest
+    ComparisonKind Kind = ComparisonKind::None;
     std::vector<std::string> Templates; // fields 2.. of the entry: two, or four for comparisons 2 to 4
 };
 

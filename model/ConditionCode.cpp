@@ -119,6 +119,79 @@ ConditionCode SplitCode(std::string code)
 
 std::string BarsAgo(std::int32_t count) { return FormatNumber(-static_cast<double>(count)); }
 
+// A's code: its template, its modifier, its parameters.
+std::string OperandA(const EditorChoices& choices, const WorkingValues& values, const ParameterSource& parameters)
+{
+    std::string a = OperandText(choices.IndicatorA, choices.DetailA);
+    if (choices.ModifyA)
+        AppendModifier(a, choices.ModifyKindA, values.Modify1());
+    FillParameters(a, choices.IndicatorA, parameters);
+    return a;
+}
+
+// B's code, or nothing when no second indicator is chosen. A percent amount of 0 is stored as 1.
+std::optional<std::string> OperandB(const EditorChoices& choices, WorkingValues& values,
+                                    const ParameterSource& parameters)
+{
+    if (choices.IndicatorBText.empty())
+        return std::nullopt;
+    std::string b = OperandText(choices.IndicatorB, choices.DetailB);
+    if (choices.ModifyB) {
+        if (choices.ModifyUnitB == "Percent") {
+            if (values.Modify2() <= 0)
+                values.SetModify2(1.0);
+            AppendPercentModifier(b, choices.ModifyKindB, values.Modify2());
+        } else {
+            AppendModifier(b, choices.ModifyKindB, values.Modify2());
+        }
+    }
+    // Filled before B is placed; placing it first and filling the code gives the same text.
+    FillParameters(b, choices.IndicatorB, parameters);
+    return b;
+}
+
+// The comparison's template for the bar counts in use, with A and B in place. A
+// missing B leaves "Array2" for the value to take, unless the second bar count is 0.
+std::string PlaceOperands(const std::vector<std::string>& templates, const std::string& a,
+                          const std::optional<std::string>& b, const WorkingValues& values)
+{
+    const bool p1 = values.TP1Value() != 0;
+    const bool p2 = values.TP2Value() != 0;
+    // Four templates are chosen by both bar counts; two by the first alone. The
+    // editor keeps the second bar count at 1 for these; with 0, B is placed all the same.
+    const std::size_t field = templates.size() >= 4 ? (p1 ? (p2 ? 0 : 3) : (p2 ? 1 : 2)) : (p1 ? 0 : 1);
+    std::string code = templates.at(field);
+    ReplaceAll(code, "Array1", a);
+    if (!p2 || b)
+        ReplaceAll(code, "Array2", b.value_or(std::string()));
+    return code;
+}
+
+// The value goes into " Value", and in place of B (read at its bar) when A is compared with a value.
+void PlaceValue(std::string& code, const std::string& compareTo, const std::string& value)
+{
+    ReplaceAll(code, " Value", " " + value);
+    if (compareTo != "Value")
+        return;
+    if (code.find("Ref( Array2, Period2 )") != std::string::npos)
+        ReplaceAll(code, "Ref( Array2, Period2 )", value);
+    else
+        ReplaceAll(code, "Array2", value);
+}
+
+// Only the templates that read A and B at bars of their own carry a Period2.
+void PlaceBarCounts(std::string& code, const ComparisonTraits& traits, WorkingValues& values)
+{
+    if (traits.AtLeastOneBar && values.TP1Value() == 0)
+        values.SetTP1(1.0);
+    if (traits.BarsAgo) {
+        ReplaceAll(code, "Period1", BarsAgo(values.TP1Value()));
+        ReplaceAll(code, "Period2", BarsAgo(values.TP2Value()));
+    } else {
+        ReplaceAll(code, "Period1", std::to_string(values.TP1Value()));
+    }
+}
+
 } // namespace
 
 std::string_view ModifierOperator(std::string_view kind)
@@ -143,85 +216,11 @@ ConditionCode GenerateConditionCode(const EditorChoices& choices, WorkingValues&
     const std::optional<int> k = values.ComparisonOperator();
     if (!k || !catalogues.IsComparison(*k))
         return {};
-    const std::vector<std::string>& templates = catalogues.comparison(*k).Templates;
-
-    std::string a = OperandText(choices.IndicatorA, choices.DetailA);
-    if (choices.ModifyA)
-        AppendModifier(a, choices.ModifyKindA, values.Modify1());
-    FillParameters(a, choices.IndicatorA, parameters);
-
-    const bool hasB = !choices.IndicatorBText.empty();
-    std::string b;
-    if (hasB) {
-        b = OperandText(choices.IndicatorB, choices.DetailB);
-        if (choices.ModifyB) {
-            if (choices.ModifyUnitB == "Percent") {
-                if (values.Modify2() <= 0)
-                    values.SetModify2(1.0);
-                AppendPercentModifier(b, choices.ModifyKindB, values.Modify2());
-            } else {
-                AppendModifier(b, choices.ModifyKindB, values.Modify2());
-            }
-        }
-        // Filled before B is placed; placing it first and filling the code gives the same text.
-        FillParameters(b, choices.IndicatorB, parameters);
-    }
-
-    const bool p1 = values.TP1Value() != 0;
-    const bool p2 = values.TP2Value() != 0;
-    std::string code;
-    if (templates.size() >= 4) {
-        const std::size_t field = p1 ? (p2 ? 0 : 3) : (p2 ? 1 : 2);
-        code = templates[field];
-        ReplaceAll(code, "Array1", a);
-        if (!p2)
-            ReplaceAll(code, "Array2", b);
-        else if (hasB)
-            ReplaceAll(code, "Array2", b);
-    } else {
-        // Two templates: chosen by the first bar count alone. The editor keeps the
-        // second bar count at 1 for these; with 0, B is placed all the same.
-        code = templates.at(p1 ? 0 : 1);
-        ReplaceAll(code, "Array1", a);
-        if (!p2 || hasB)
-            ReplaceAll(code, "Array2", b);
-    }
-
-    const std::string value1 = values.Value1();
-    ReplaceAll(code, " Value", " " + value1);
-
-    if (choices.CompareTo == "Value") {
-        if (code.find("Ref( Array2, Period2 )") != std::string::npos)
-            ReplaceAll(code, "Ref( Array2, Period2 )", value1);
-        else
-            ReplaceAll(code, "Array2", value1);
-    }
-
-    switch (*k) {
-    case 0:
-    case 1:
-        ReplaceAll(code, "Period1", std::to_string(values.TP1Value()));
-        ReplaceAll(code, "Period2", std::to_string(values.TP2Value()));
-        break;
-    case 5:
-    case 6:
-        if (values.TP1Value() == 0)
-            values.SetTP1(1.0);
-        ReplaceAll(code, "Period1", std::to_string(values.TP1Value()));
-        break;
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-        ReplaceAll(code, "Period1", std::to_string(values.TP1Value()));
-        break;
-    default:
-        ReplaceAll(code, "Period1", BarsAgo(values.TP1Value()));
-        ReplaceAll(code, "Period2", BarsAgo(values.TP2Value()));
-        break;
-    }
-
+    const std::string a = OperandA(choices, values, parameters);
+    const std::optional<std::string> b = OperandB(choices, values, parameters);
+    std::string code = PlaceOperands(catalogues.comparison(*k).Templates, a, b, values);
+    PlaceValue(code, choices.CompareTo, values.Value1());
+    PlaceBarCounts(code, TraitsOf(k), values);
     return SplitCode(std::move(code));
 }
 

@@ -35,6 +35,7 @@ namespace ticksieve {
 class CProgramSettings;
 class ConditionGrid;
 struct SentenceChoices;
+enum class EditorMode;
 
 // The main window: the condition editor, the condition grid, the formula box and
 // the analysis options, under the menu bar and the toolbar.
@@ -98,7 +99,7 @@ public:
     void BCE();
     void UpdateFormula();
     void HighlightText();
-    void SetEditorLayout(int mode);
+    void SetEditorLayout(EditorMode mode);
     static int GetListIndex(std::optional<int> number, const QComboBox* list);
 
     // For the other units.

@@ -98,11 +98,6 @@ void KeepPlaceWhenHidden(std::initializer_list<QWidget*> widgets)
     }
 }
 
-bool IsOneOf(std::optional<int> k, std::initializer_list<int> numbers)
-{
-    return k && std::find(numbers.begin(), numbers.end(), *k) != numbers.end();
-}
-
 } // namespace
 
 QWidget* frmMain::CreateEditor()
@@ -316,7 +311,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void frmMain::SetEditorLayout(int mode)
+void frmMain::SetEditorLayout(EditorMode mode)
 {
     for (const LayoutChange& change : EditorLayout(mode)) {
         const auto found = editorControls_.find(change.Control);
@@ -340,7 +335,7 @@ void frmMain::cboIA1_Click()
         return;
     const Catalogues& catalogues = Catalogues::Instance();
     const int a = ItemData(cboIA1).value_or(-1);
-    SetEditorLayout(1);
+    SetEditorLayout(EditorMode::FirstOperandChosen);
     EmptyList(cboIA2);
     EmptyList(cboCO);
     working_.SetComparisonOperator(std::nullopt);
@@ -411,31 +406,29 @@ void frmMain::cboCO_Click()
 {
     if (cboCO->currentIndex() < 0)
         return;
-    const Catalogues& catalogues = Catalogues::Instance();
     working_.SetComparisonOperator(ItemData(cboCO));
     // A selection the program makes while another control has the focus must not
     // rebuild the condition; while a stored row is loaded nothing may.
     currentControl_ = loadingRow_ ? std::string() : FocusedControlName();
-    const int k = working_.ComparisonOperator().value_or(-1);
-    const int kind = catalogues.IsComparison(k) ? catalogues.comparison(k).Kind : -1;
+    const ComparisonTraits& traits = TraitsOf(working_.ComparisonOperator());
     EmptyList(cboCT);
     txtTP2->setText("1"); // txtTP2_Change
-    switch (kind) {
-    case 0:
+    // A single target is taken at once; with none the list is switched off.
+    switch (traits.Targets) {
+    case CompareTargets::Indicator:
         FillList(cboCT, {"Indicator"});
         cboCT->setCurrentIndex(0); // cboCT_Click
         break;
-    case 1:
+    case CompareTargets::IndicatorOrValue:
         FillList(cboCT, {"Indicator", "Value"});
         break;
-    case 2:
+    case CompareTargets::Value:
         FillList(cboCT, {"Value"});
         cboCT->setCurrentIndex(0); // cboCT_Click
         break;
-    case 3:
-        cboCT->setEnabled(false);
-        break;
-    default:
+    case CompareTargets::Nothing:
+        if (traits.Kind != ComparisonKind::None)
+            cboCT->setEnabled(false);
         break;
     }
     const auto clearB = [this] {
@@ -443,36 +436,36 @@ void frmMain::cboCO_Click()
         EmptyList(cboModify2);
         chkModify2->setChecked(false); // chkModify2_Click
     };
-    switch (GroupOf(working_.ComparisonOperator())) {
-    case ComparisonGroup::Cross:
-        SetEditorLayout(2);
+    switch (traits.Kind) {
+    case ComparisonKind::Cross:
+        SetEditorLayout(EditorMode::Crossing);
         FillSecondIndicatorList(SecondListFill::Cross);
         EmptyList(cboModify2);
         chkModify2->setChecked(false); // chkModify2_Click
         lblTP1->setText("Bars:");
         break;
-    case ComparisonGroup::Compare:
+    case ComparisonKind::Compare:
         clearB();
-        SetEditorLayout(3);
+        SetEditorLayout(EditorMode::CompareChooseTarget);
         lblTP1->setText("1st Bar");
         break;
-    case ComparisonGroup::HasBeen:
+    case ComparisonKind::HasBeen:
         clearB();
-        SetEditorLayout(6);
+        SetEditorLayout(EditorMode::HasBeenChooseTarget);
         FillSecondIndicatorList(SecondListFill::HasBeen);
         lblTP1->setText("Bars:");
         break;
-    case ComparisonGroup::Reached:
+    case ComparisonKind::Reached:
         clearB();
-        SetEditorLayout(7);
+        SetEditorLayout(EditorMode::ReachedValue);
         lblTP1->setText("Bars:");
         break;
-    case ComparisonGroup::Extreme:
+    case ComparisonKind::Extreme:
         clearB();
-        SetEditorLayout(8);
+        SetEditorLayout(EditorMode::LowestHighest);
         lblTP1->setText("Bars:");
         break;
-    case ComparisonGroup::None:
+    case ComparisonKind::None:
         break;
     }
     if (currentControl_ == "cboCO")
@@ -483,21 +476,21 @@ void frmMain::cboCT_Click()
 {
     if (cboCT->currentIndex() < 0)
         return;
-    const std::optional<int> k = working_.ComparisonOperator();
+    const ComparisonKind kind = TraitsOf(working_.ComparisonOperator()).Kind;
     txtTP2->setText("1"); // txtTP2_Change
     if (Text(cboCT) == "Indicator") {
-        if (IsOneOf(k, {2, 3, 4})) {
-            SetEditorLayout(4);
+        if (kind == ComparisonKind::Compare) {
+            SetEditorLayout(EditorMode::CompareWithIndicator);
             FillSecondIndicatorList(SecondListFill::CompareToIndicator);
-        } else if (IsOneOf(k, {5, 6})) {
-            SetEditorLayout(9);
+        } else if (kind == ComparisonKind::HasBeen) {
+            SetEditorLayout(EditorMode::HasBeenWithIndicator);
             FillSecondIndicatorList(SecondListFill::HasBeenToIndicator);
         }
-    } else if (IsOneOf(k, {2, 3, 4, 5, 6})) {
+    } else if (kind == ComparisonKind::Compare || kind == ComparisonKind::HasBeen) {
         EmptyList(cboIA2);
         EmptyList(cboModify2);
         chkModify2->setChecked(false); // chkModify2_Click
-        SetEditorLayout(5);
+        SetEditorLayout(EditorMode::WithValue);
     }
     if (currentControl_ == "cboCT")
         BCE();
@@ -529,7 +522,7 @@ void frmMain::cboIA2_Click()
         return;
     const Catalogues& catalogues = Catalogues::Instance();
     chkModify2->setEnabled(true);
-    const bool ownBarCount = !IsOneOf(working_.ComparisonOperator(), {0, 1, 5, 6});
+    const bool ownBarCount = !TraitsOf(working_.ComparisonOperator()).SharedBarCount;
     lblTP2->setEnabled(ownBarCount);
     txtTP2->setEnabled(ownBarCount);
     const int b = ItemData(cboIA2).value_or(-1);

@@ -5,6 +5,7 @@
 #include "Catalogues.h"
 #include "ConditionGrid.h"
 #include "DrawingPause.h"
+#include "EditorLayout.h"
 #include "Formula.h"
 #include "GridText.h"
 
@@ -232,7 +233,7 @@ void frmMain::btnClearAll_Click()
     chkModify2->setChecked(false); // chkModify2_Click
     txtTP2->setText("1");          // txtTP2_Change
     working_.SetTP2(1.0);
-    SetEditorLayout(0);
+    SetEditorLayout(EditorMode::NothingChosen);
     txtForumlae->clear();
     formulaText_.clear();
     SetScanName("");

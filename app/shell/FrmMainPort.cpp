@@ -110,9 +110,9 @@ void FrmMainPort::SetGridMode(const std::string& mode)
     window_.SetGridMode(mode);
 }
 
-void FrmMainPort::SetEditorLayout(int layout)
+void FrmMainPort::SetEditorLayout(EditorMode mode)
 {
-    window_.SetEditorLayout(layout);
+    window_.SetEditorLayout(mode);
 }
 
 std::string FrmMainPort::FormulaText()

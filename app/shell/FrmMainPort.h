@@ -41,7 +41,7 @@ public:
     bool IncludeComments() override;
     bool WindowInTaskbar() override;
     void SetGridMode(const std::string& mode) override;
-    void SetEditorLayout(int layout) override;
+    void SetEditorLayout(EditorMode mode) override;
     std::string FormulaText() override;
     std::vector<std::string> GridLines() override;
     std::optional<int> SelectedApplyToButton() override;

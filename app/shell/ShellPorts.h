@@ -2,6 +2,7 @@
 // What the start-up, the watch and the run need from the main window and the filter
 // window; the Qt program adapts frmMain and the filter window to these, tests fake them.
 
+#include "EditorLayout.h"
 #include "WindowSystem.h"
 
 #include <optional>
@@ -42,7 +43,7 @@ public:
     virtual bool WindowInTaskbar() = 0;
 
     virtual void SetGridMode(const std::string& mode) = 0;
-    virtual void SetEditorLayout(int layout) = 0;
+    virtual void SetEditorLayout(EditorMode mode) = 0;
 
     // What a run reads: the formula box, the grid's condition lines, the option buttons
     // (none selected is possible), the Explore button.

@@ -125,7 +125,7 @@ void StartUp::PrepareMainWindow()
     window_.PrepareGridAndLists();
     RestoreOptions();
     window_.SetGridMode("ADD");
-    window_.SetEditorLayout(0);
+    window_.SetEditorLayout(EditorMode::NothingChosen);
 }
 
 void StartUp::RestoreOptions()

@@ -11,7 +11,7 @@ namespace ticksieve {
 
 namespace {
 
-// The four phrase forms of a group: count 0, count 1, and the text around n otherwise.
+// The four phrase forms of a comparison kind: count 0, count 1, and the text around n otherwise.
 struct PhraseForms
 {
     std::string_view Current;
@@ -20,6 +20,7 @@ struct PhraseForms
     std::string_view After;
 };
 
+// In ComparisonKind order.
 constexpr std::array<PhraseForms, 6> kPhrases{{
     {"of the current bar", "of 1 bar ago", "of ", " bars ago"},                              // none
     {"on the current bar", "on or after the previous bar", "on or after the previous ", " bars"}, // cross
@@ -28,44 +29,18 @@ constexpr std::array<PhraseForms, 6> kPhrases{{
     {"on the current bar", "within the last 1 bar", "within the last ", " bars"},            // reached
     {"on the current bar", "for the previous 1 bar", "for the previous ", " bars"},          // extreme
 }};
+static_assert(kPhrases.size() == static_cast<std::size_t>(ComparisonKind::Extreme) + 1);
 
 } // namespace
-
-ComparisonGroup GroupOf(std::optional<int> comparison)
-{
-    if (!comparison)
-        return ComparisonGroup::None;
-    switch (*comparison) {
-    case 0:
-    case 1:
-        return ComparisonGroup::Cross;
-    case 2:
-    case 3:
-    case 4:
-        return ComparisonGroup::Compare;
-    case 5:
-    case 6:
-        return ComparisonGroup::HasBeen;
-    case 7:
-    case 8:
-    case 9:
-        return ComparisonGroup::Reached;
-    case 10:
-    case 11:
-        return ComparisonGroup::Extreme;
-    default:
-        return ComparisonGroup::None;
-    }
-}
 
 bool IsDetailIndicator(int indicator)
 {
     return Catalogues::Instance().IsIndicator(indicator) && Catalogues::Instance().indicator(indicator).HasDetail;
 }
 
-std::string PeriodPhrase(ComparisonGroup group, int count)
+std::string PeriodPhrase(ComparisonKind kind, int count)
 {
-    const PhraseForms& forms = kPhrases.at(static_cast<std::size_t>(group));
+    const PhraseForms& forms = kPhrases.at(static_cast<std::size_t>(kind));
     if (count == 0)
         return std::string(forms.Current);
     if (count == 1)
@@ -104,31 +79,31 @@ std::string ConditionSentence(const SentenceChoices& c)
     const bool detailB = detailA && chosenB && c.IndicatorB && IsDetailIndicator(*c.IndicatorB);
     const std::string theB = " the " + (detailB ? c.DetailB + " " : std::string()) + nameB;
 
-    const ComparisonGroup group = GroupOf(c.ComparisonOperator);
-    const std::string pa = PeriodPhrase(group, c.TP1);
+    const ComparisonKind kind = TraitsOf(c.ComparisonOperator).Kind;
+    const std::string pa = PeriodPhrase(kind, c.TP1);
     const std::string& cmp = c.ComparisonText;
 
-    switch (group) {
-    case ComparisonGroup::None:
+    switch (kind) {
+    case ComparisonKind::None:
         return subject + " " + pa;
-    case ComparisonGroup::Cross:
+    case ComparisonKind::Cross:
         return chosenB ? subject + " " + cmp + theB + " " + pa : subject + " " + cmp + " the";
-    case ComparisonGroup::Compare:
+    case ComparisonKind::Compare:
         if (c.CompareTo == "Indicator")
-            return chosenB ? subject + " " + pa + " " + cmp + theB + " " + PeriodPhrase(group, c.TP2)
+            return chosenB ? subject + " " + pa + " " + cmp + theB + " " + PeriodPhrase(kind, c.TP2)
                            : subject + " " + pa + " " + cmp + " the";
         if (c.CompareTo == "Value")
             return subject + " " + pa + " " + cmp + " " + c.Value;
         return subject + " " + pa + " " + cmp;
-    case ComparisonGroup::HasBeen:
+    case ComparisonKind::HasBeen:
         if (c.CompareTo == "Indicator")
             return chosenB ? subject + " " + cmp + theB + " " + pa : subject + " " + cmp + " the";
         if (c.CompareTo == "Value")
             return subject + " " + pa + " " + cmp + " " + c.Value;
         return subject + " " + pa + " " + cmp;
-    case ComparisonGroup::Reached:
+    case ComparisonKind::Reached:
         return subject + " " + cmp + " " + c.Value + " " + pa;
-    case ComparisonGroup::Extreme:
+    case ComparisonKind::Extreme:
         return subject + " is the " + cmp + " " + pa;
     }
     return {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Catalogues.h"
+
 #include <optional>
 #include <string>
 
@@ -32,15 +34,11 @@ struct SentenceChoices
     std::string Value = "0";              // Value1 as the value box holds it
 };
 
-enum class ComparisonGroup { None, Cross, Compare, HasBeen, Reached, Extreme };
-
-ComparisonGroup GroupOf(std::optional<int> comparison);
-
 // The moving averages and Price: the indicators whose sentence names a detail.
 bool IsDetailIndicator(int indicator);
 
-// The bar-count phrase of a group: "on the current bar", "of 2 bars ago", ...
-std::string PeriodPhrase(ComparisonGroup group, int count);
+// The bar-count phrase of a comparison kind: "on the current bar", "of 2 bars ago", ...
+std::string PeriodPhrase(ComparisonKind kind, int count);
 
 // An operand as the sentence names it: the list text, followed by the modifier's
 // sign and amount when the modifier is on ("Volume+10", "MA (Long)-2%").

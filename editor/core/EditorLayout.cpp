@@ -44,6 +44,7 @@ constexpr std::array<std::array<std::string_view, 3>, 16> kColumns{{
 using Row = std::array<Cell, 16>;
 
 // clang-format off
+// One row per EditorMode, in its order.
 const std::array<Row, 10> kLayouts{{
     //  frame1         Frame2         frame3         frame4          cboCT               cboCO          cboIA2          TP1            TP2              cboED1          cboED2          chkModify2      modifier B      cboModifyED2    chkModify1     modifier A
     {{ {keep, on},     {keep, off},   {keep, off},   {hidden, keep}, {keep, off},        {keep, off},   {shown, off},   {keep, off},   {keep, off},     {hidden, keep}, {hidden, keep}, {shown, off},   {shown, off},   {shown, off},   {keep, off},   {keep, off} }},
@@ -76,7 +77,7 @@ std::vector<LayoutChange> Expand(const Row& row)
 
 } // namespace
 
-const std::vector<LayoutChange>& EditorLayout(int mode)
+const std::vector<LayoutChange>& EditorLayout(EditorMode mode)
 {
     static const std::array<std::vector<LayoutChange>, 10> layouts = [] {
         std::array<std::vector<LayoutChange>, 10> expanded;
@@ -85,9 +86,8 @@ const std::vector<LayoutChange>& EditorLayout(int mode)
         return expanded;
     }();
     static const std::vector<LayoutChange> none;
-    if (mode < 0 || mode >= 10)
-        return none;
-    return layouts[static_cast<std::size_t>(mode)];
+    const auto row = static_cast<std::size_t>(mode);
+    return row < layouts.size() ? layouts[row] : none;
 }
 
 } // namespace ticksieve

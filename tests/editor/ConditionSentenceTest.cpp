@@ -176,32 +176,32 @@ INSTANTIATE_TEST_SUITE_P(Sentences, ConditionSentenceTest, testing::ValuesIn(Cas
 
 TEST(PeriodPhrase, HasBeenCountsGrowWithTheBarCount)
 {
-    EXPECT_EQ(PeriodPhrase(ComparisonGroup::HasBeen, 0), "on the current bar");
-    EXPECT_EQ(PeriodPhrase(ComparisonGroup::HasBeen, 1), "for the previous 1 bar");
-    EXPECT_EQ(PeriodPhrase(ComparisonGroup::HasBeen, 12), "for the previous 12 bars");
-    EXPECT_EQ(PeriodPhrase(ComparisonGroup::Cross, 1), "on or after the previous bar");
-    EXPECT_EQ(PeriodPhrase(ComparisonGroup::Compare, 3), "of 3 bars ago");
+    EXPECT_EQ(PeriodPhrase(ComparisonKind::HasBeen, 0), "on the current bar");
+    EXPECT_EQ(PeriodPhrase(ComparisonKind::HasBeen, 1), "for the previous 1 bar");
+    EXPECT_EQ(PeriodPhrase(ComparisonKind::HasBeen, 12), "for the previous 12 bars");
+    EXPECT_EQ(PeriodPhrase(ComparisonKind::Cross, 1), "on or after the previous bar");
+    EXPECT_EQ(PeriodPhrase(ComparisonKind::Compare, 3), "of 3 bars ago");
 }
 
-TEST(ComparisonGroups, NumbersOutsideTheCatalogueHaveNoGroup)
+TEST(ComparisonKinds, NumbersOutsideTheCatalogueHaveNoKind)
 {
-    EXPECT_EQ(GroupOf(std::nullopt), ComparisonGroup::None);
-    EXPECT_EQ(GroupOf(12), ComparisonGroup::None);
-    EXPECT_EQ(GroupOf(-1), ComparisonGroup::None);
-    EXPECT_EQ(GroupOf(1), ComparisonGroup::Cross);
-    EXPECT_EQ(GroupOf(11), ComparisonGroup::Extreme);
+    EXPECT_EQ(TraitsOf(std::nullopt).Kind, ComparisonKind::None);
+    EXPECT_EQ(TraitsOf(12).Kind, ComparisonKind::None);
+    EXPECT_EQ(TraitsOf(-1).Kind, ComparisonKind::None);
+    EXPECT_EQ(TraitsOf(1).Kind, ComparisonKind::Cross);
+    EXPECT_EQ(TraitsOf(11).Kind, ComparisonKind::Extreme);
 }
 
 TEST(EditorLayout, ModesOutsideTheTableChangeNothing)
 {
-    EXPECT_TRUE(EditorLayout(-1).empty());
-    EXPECT_TRUE(EditorLayout(10).empty());
-    EXPECT_FALSE(EditorLayout(9).empty());
+    EXPECT_TRUE(EditorLayout(static_cast<EditorMode>(-1)).empty());
+    EXPECT_TRUE(EditorLayout(static_cast<EditorMode>(10)).empty());
+    EXPECT_FALSE(EditorLayout(EditorMode::HasBeenWithIndicator).empty());
 }
 
 TEST(EditorLayout, ChoosingAEmptiesTheCompareToListBeforeSwitchingItOff)
 {
-    const auto& changes = EditorLayout(1);
+    const auto& changes = EditorLayout(EditorMode::FirstOperandChosen);
     const auto ct = std::find_if(changes.begin(), changes.end(), [](const auto& c) { return c.Control == "cboCT"; });
     ASSERT_NE(ct, changes.end());
     EXPECT_TRUE(ct->Emptied);

@@ -73,7 +73,10 @@ public:
     bool IncludeComments() override { return includeComments; }
     bool WindowInTaskbar() override { return windowInTaskbar; }
     void SetGridMode(const std::string& mode) override { log.push_back("GridMode=" + mode); }
-    void SetEditorLayout(int layout) override { log.push_back("EditorLayout=" + std::to_string(layout)); }
+    void SetEditorLayout(EditorMode mode) override
+    {
+        log.push_back("EditorLayout=" + std::to_string(static_cast<int>(mode)));
+    }
     std::string FormulaText() override { return formula; }
     std::vector<std::string> GridLines() override { return gridLines; }
     std::optional<int> SelectedApplyToButton() override { return applyToButton; }

@@ -1,6 +1,7 @@
 // The condition editor driven as a user drives it: layouts, handlers, number
 // boxes, and the sentences and code of whole conditions.
 
+#include "EditorLayout.h"
 #include "WindowDriver.h"
 
 #include <QGroupBox>
@@ -26,7 +27,7 @@ struct Expected
     bool emptied = false;
 };
 
-// "name shown off; name emptied off; ..." as written in the layout table.
+// "name shown off; name on; ...": what a row expects of each control it names.
 std::map<QString, Expected> ParseLayout(const QString& text)
 {
     std::map<QString, Expected> expected;
@@ -84,91 +85,93 @@ private slots:
         QCOMPARE(window->windowTitle(), QString("TickSieve"));
     }
 
-    // Each layout changes exactly the properties of its row: the controls are
-    // first put into one extreme state, then the other, and the layout applied.
-    void layouts_data()
+    // What the editor shows after each step a user takes, one row per editor
+    // mode: "shown"/"hidden" is the control's own visibility, "on"/"off" whether
+    // the user can use it.
+    void stepsShowTheirControls_data()
     {
-        QTest::addColumn<int>("mode");
-        QTest::addColumn<QString>("changes");
-        QTest::newRow("0 nothing chosen")
-            << 0
-            << "frame1 on; Frame2 off; frame3 off; frame4 hidden; cboCT off; cboCO off; cboIA2 shown off; "
-               "txtTP1 off; lblTP1 off; txtTP2 off; lblTP2 off; cboED1 hidden; cboED2 hidden; chkModify2 shown off; "
-               "cboModify2 shown off; lblModify2 shown off; txtModify2 shown off; cboModifyED2 shown off; "
-               "chkModify1 off; cboModify1 off; lblModify1 off; txtModify1 off";
-        QTest::newRow("1 first operand")
-            << 1
-            << "Frame2 on; frame3 off; frame4 hidden; cboCT emptied off; cboIA2 shown off; txtTP1 on; lblTP1 on; "
-               "txtTP2 off; lblTP2 off; cboED1 hidden; cboED2 hidden; chkModify2 shown off; cboModify2 shown; "
-               "lblModify2 shown; txtModify2 shown; cboModifyED2 shown; chkModify1 on";
-        QTest::newRow("2 crossing")
-            << 2
-            << "frame3 on; frame4 hidden; cboCT off; cboIA2 shown on; txtTP2 hidden; lblTP2 hidden; cboED2 hidden; "
-               "chkModify2 shown off; cboModify2 shown off; lblModify2 shown off; txtModify2 shown off; "
-               "cboModifyED2 shown";
-        QTest::newRow("3 compare")
-            << 3
-            << "frame3 on; frame4 hidden; cboCT on; cboIA2 shown off; txtTP2 shown off; lblTP2 shown off; "
-               "cboED2 hidden; chkModify2 shown off; cboModify2 shown off; lblModify2 shown off; "
-               "txtModify2 shown off; cboModifyED2 shown off";
-        QTest::newRow("4 compare with indicator")
-            << 4
-            << "frame3 on; frame4 hidden; cboIA2 shown off; txtTP2 shown off; lblTP2 shown off; cboED2 hidden; "
-               "chkModify2 shown off; cboModify2 shown off; lblModify2 shown off; txtModify2 shown off; "
-               "cboModifyED2 shown off";
-        QTest::newRow("5 value")
-            << 5
-            << "frame3 on; frame4 shown; cboIA2 hidden; txtTP2 hidden off; lblTP2 hidden off; cboED2 hidden; "
-               "chkModify2 hidden; cboModify2 hidden; lblModify2 hidden; txtModify2 hidden; cboModifyED2 hidden";
-        QTest::newRow("6 has been")
-            << 6
-            << "frame3 on; frame4 hidden; cboCT on; cboIA2 hidden off; txtTP2 hidden off; lblTP2 hidden off; "
-               "cboED2 hidden; chkModify2 hidden; cboModify2 hidden; lblModify2 hidden; txtModify2 hidden; "
-               "cboModifyED2 hidden";
-        QTest::newRow("7 reached")
-            << 7
-            << "frame3 on; frame4 shown; cboCT off; cboIA2 hidden; txtTP2 hidden off; lblTP2 hidden off; "
-               "cboED2 hidden; chkModify2 hidden; cboModify2 hidden; lblModify2 hidden; txtModify2 hidden; "
-               "cboModifyED2 hidden";
-        QTest::newRow("8 lowest or highest")
-            << 8
-            << "frame3 off; frame4 hidden; cboCT off; cboIA2 hidden; txtTP2 hidden off; lblTP2 hidden off; "
-               "cboED2 hidden; chkModify2 hidden; cboModify2 hidden; lblModify2 hidden; txtModify2 hidden; "
-               "cboModifyED2 hidden";
-        QTest::newRow("9 has been with indicator")
-            << 9
-            << "frame3 on; frame4 hidden; cboCT on; cboIA2 shown on; txtTP2 hidden; lblTP2 hidden; cboED2 hidden; "
-               "chkModify2 shown off; cboModify2 shown off; lblModify2 shown off; txtModify2 shown off; "
-               "cboModifyED2 shown off";
-        QTest::newRow("10 unknown") << 10 << "";
-        QTest::newRow("-1 unknown") << -1 << "";
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("controls");
+        QTest::newRow("nothing chosen") << ""
+                                        << "frame1 on; cboIA1 on; Frame2 off; frame3 off; frame4 hidden";
+        QTest::newRow("first operand chosen")
+            << "cboIA1=RSI"
+            << "Frame2 on; cboCO on; txtTP1 on; chkModify1 on; frame3 off; cboCT off; frame4 hidden";
+        QTest::newRow("crossing")
+            << "cboIA1=ADX; cboCO=crosses above"
+            << "frame3 on; cboCT off; cboIA2 shown on; txtTP2 hidden; chkModify2 shown off; frame4 hidden";
+        QTest::newRow("compare before its target")
+            << "cboIA1=RSI; cboCO=is greater than"
+            << "cboCT on; cboIA2 shown off; txtTP2 shown off; chkModify2 shown off; frame4 hidden";
+        QTest::newRow("compare with an indicator")
+            << "cboIA1=RSI; cboCO=is greater than; cboCT=Indicator"
+            << "cboIA2 shown off; txtTP2 shown on; chkModify2 shown on; frame4 hidden";
+        QTest::newRow("compare with a value")
+            << "cboIA1=RSI; cboCO=is greater than; cboCT=Value"
+            << "frame4 shown; txtVal1 on; cboIA2 hidden; txtTP2 hidden; chkModify2 hidden";
+        QTest::newRow("has been before its target") << "cboIA1=RSI; cboCO=has been above"
+                                                    << "cboCT on; cboIA2 hidden; txtTP2 hidden; frame4 hidden";
+        QTest::newRow("has been with an indicator")
+            << "cboIA1=RSI; cboCO=has been above; cboCT=Indicator"
+            << "cboIA2 shown off; chkModify2 shown on; txtTP2 hidden; frame4 hidden";
+        QTest::newRow("has been with a value") << "cboIA1=RSI; cboCO=has been below; cboCT=Value"
+                                               << "frame4 shown; txtVal1 on; cboIA2 hidden";
+        QTest::newRow("reached a value") << "cboIA1=RSI; cboCO=has been greater than"
+                                         << "frame4 shown; txtVal1 on; txtTP1 on; cboCT off; cboIA2 hidden";
+        QTest::newRow("lowest or highest") << "cboIA1=RSI; cboCO=lowest it has been"
+                                           << "txtTP1 on; frame3 off; frame4 hidden; cboIA2 hidden";
     }
 
-    void layouts()
+    void stepsShowTheirControls()
     {
-        QFETCH(int, mode);
-        QFETCH(QString, changes);
-        const std::map<QString, Expected> expected = ParseLayout(changes);
-        for (const bool start : {true, false}) {
-            for (const QString& name : kLayoutControls) {
-                QWidget* control = window->findChild<QWidget*>(name);
-                QVERIFY2(control, qPrintable(name));
-                control->setVisible(start);
-                control->setEnabled(start);
+        QFETCH(QString, steps);
+        QFETCH(QString, controls);
+        QVERIFY(Edit(*window, steps));
+        for (const auto& [name, e] : ParseLayout(controls)) {
+            const QWidget* control = window->findChild<QWidget*>(name);
+            QVERIFY2(control, qPrintable(name));
+            if (e.visible)
+                QVERIFY2(control->isHidden() != *e.visible, qPrintable(name));
+            if (e.enabled)
+                QVERIFY2(control->isEnabled() == *e.enabled, qPrintable(name));
+        }
+    }
+
+    // The window carries out its layouts as they are written: from either extreme
+    // every property a layout sets ends as it says, and every other one stays.
+    void layoutsSetWhatTheyNameAndNothingElse()
+    {
+        for (int mode = 0; mode < 10; ++mode) {
+            const std::vector<LayoutChange>& changes = EditorLayout(static_cast<EditorMode>(mode));
+            QVERIFY(!changes.empty());
+            for (const bool start : {true, false}) {
+                for (const QString& name : kLayoutControls) {
+                    QWidget* control = window->findChild<QWidget*>(name);
+                    QVERIFY2(control, qPrintable(name));
+                    control->setVisible(start);
+                    control->setEnabled(start);
+                }
+                window->cboCT->addItem("Indicator");
+                window->SetEditorLayout(static_cast<EditorMode>(mode));
+                bool emptied = false;
+                for (const QString& name : kLayoutControls) {
+                    Expected e;
+                    for (const LayoutChange& change : changes) {
+                        if (QString::fromUtf8(change.Control.data(), qsizetype(change.Control.size())) != name)
+                            continue;
+                        e = {change.Visible, change.Enabled, change.Emptied};
+                        emptied = emptied || (name == "cboCT" && change.Emptied);
+                    }
+                    const QWidget* control = window->findChild<QWidget*>(name);
+                    const QByteArray what =
+                        (QString::number(mode) + " " + name + (start ? " from on/shown" : " from off/hidden")).toUtf8();
+                    // The control's own enabled state, not the one it takes from a disabled frame.
+                    QVERIFY2(!control->testAttribute(Qt::WA_ForceDisabled) == e.enabled.value_or(start), what);
+                    QVERIFY2(!control->isHidden() == e.visible.value_or(start), what);
+                }
+                QCOMPARE(window->cboCT->count() == 0, emptied);
+                window->cboCT->clear();
             }
-            window->cboCT->addItem("Indicator");
-            window->SetEditorLayout(mode);
-            for (const QString& name : kLayoutControls) {
-                const QWidget* control = window->findChild<QWidget*>(name);
-                const auto found = expected.find(name);
-                const Expected e = found == expected.end() ? Expected{} : found->second;
-                const QByteArray what = (name + (start ? " from on/shown" : " from off/hidden")).toUtf8();
-                // The control's own enabled state, not the one it takes from a disabled frame.
-                QVERIFY2(!control->testAttribute(Qt::WA_ForceDisabled) == e.enabled.value_or(start), what);
-                QVERIFY2(!control->isHidden() == e.visible.value_or(start), what);
-            }
-            QCOMPARE(window->cboCT->count() == 0, expected.contains("cboCT") && expected.at("cboCT").emptied);
-            window->cboCT->clear();
         }
     }
 

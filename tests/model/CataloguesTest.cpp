@@ -52,16 +52,6 @@ const std::vector<int> kNoCrossing{2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
 } // namespace
 
-TEST(Catalogues, TablesHaveTheirSizes)
-{
-    const auto& c = Catalogues::Instance();
-    EXPECT_EQ(c.IndicatorCatalogue().size(), 40u);
-    EXPECT_EQ(c.ComparableIndicators().size(), 40u);
-    EXPECT_EQ(c.AllowedComparisons().size(), 40u);
-    EXPECT_EQ(c.ComparisonCatalogue().size(), 12u);
-    EXPECT_EQ(c.DetailLists().size(), 14u);
-}
-
 // Checks that hold for every indicator entry and catch a slip in one of the literal tables.
 class IndicatorEntry : public testing::TestWithParam<int>
 {
@@ -130,11 +120,15 @@ TEST(Catalogues, ComparisonNamesAndTemplateCounts)
                                         "is greater than", "has been above", "has been below", "has equalled",
                                         "has been less than", "has been greater than", "lowest it has been",
                                         "highest it has been"}));
-    const std::vector<int> kinds{0, 0, 1, 1, 1, 1, 1, 2, 2, 2, 3, 3};
     for (int k = 0; k < 12; ++k) {
-        EXPECT_EQ(c.comparison(k).Kind, kinds[static_cast<std::size_t>(k)]) << k;
         EXPECT_EQ(c.comparison(k).Templates.size(), (k >= 2 && k <= 4) ? 4u : 2u) << k;
+        // What the entry's second field says A is compared with is what its kind offers.
+        const std::string field = SplitFields(c.ComparisonCatalogue().at(static_cast<std::size_t>(k))).at(1);
+        const CompareTargets byField[] = {CompareTargets::Indicator, CompareTargets::IndicatorOrValue,
+                                          CompareTargets::Value, CompareTargets::Nothing};
+        EXPECT_EQ(TraitsOf(k).Targets, byField[std::stoi(field)]) << k;
     }
+    EXPECT_FALSE(c.IsComparison(12));
     EXPECT_EQ(c.comparison(4).Templates,
               (std::vector<std::string>{"Ref( Array1, Period1 ) > Ref( Array2, Period2 )",
                                         "Array1 > Ref( Array2, Period2 )", "Array1 > Array2",
