@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ControlLook.h"
 #include "EditorState.h"
 #include "ScreenState.h"
 #include "WorkingValues.h"
@@ -14,16 +15,6 @@ namespace ticksieve {
 // the undo history. Screen is what a saved scan keeps (its GridLines hold the
 // lines in use, a waiting connector line too) and is put back the way a saved
 // scan is opened; the rest is what a saved scan does not keep.
-// Whether an editor control is shown and usable. The layouts set only some
-// of these, so after a run of choices they depend on the choices before.
-struct ControlLook
-{
-    bool Shown = true;
-    bool Enabled = true;
-
-    bool operator==(const ControlLook&) const = default;
-};
-
 struct ScreenSnapshot
 {
     ScreenState Screen;

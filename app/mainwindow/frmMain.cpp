@@ -1,11 +1,12 @@
 #include "frmMain.h"
 
 #include "Catalogues.h"
+#include "ConditionEditor.h"
 #include "ConditionGrid.h"
-#include "ConditionSentence.h"
+#include "ConditionGridPanel.h"
 #include "DrawingPause.h"
-#include "FormulaBox.h"
 #include "Formula.h"
+#include "FormulaBox.h"
 #include "GridText.h"
 #include "NumberText.h"
 #include "ProgramSettings.h"
@@ -13,8 +14,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -26,62 +30,89 @@
 
 namespace ticksieve {
 
-namespace {
-
-constexpr int kEmptyGridLines = 15;
-
-} // namespace
-
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent), parameters_(std::make_unique<CatalogueDefaults>())
 {
     setObjectName("frmMain");
     setWindowTitle("TickSieve");
 
     auto* central = new QWidget(this);
+    CreateEditorAndGrid(central);
     auto* layout = new QVBoxLayout(central);
-    layout->addWidget(CreateEditor());
+    layout->addWidget(editor_);
     auto* lower = new QHBoxLayout;
-    lower->addWidget(CreateGridPanel(), 1);
+    lower->addWidget(grid_, 1);
     lower->addWidget(CreateOptions());
     layout->addLayout(lower, 1);
     setCentralWidget(central);
     CreateMenus();
     CreateToolBar();
-    // The status line has its place from the start: a message shown later
-    // (a run that did not go through) neither makes the window grow nor pushes
-    // its bottom out of the host's window.
-    statusBar()->setObjectName("StatusBar1");
-    statusBar()->setSizeGripEnabled(false);
+    CreateStatusLine();
     ConnectActionStarts();
     ConnectHandlers();
     ConnectActionEnds();
-    // The caption on the status line too: docked, the window has no title bar of its own.
+    ShowEmptyScreen();
+    resize(1060, 720);
+}
+
+frmMain::~frmMain()
+{
+    // The controls go first, while the history and the parameters their
+    // handlers use are still here: a number box that loses the focus while
+    // they are destroyed must not finish an action in a history that is gone.
+    delete takeCentralWidget();
+}
+
+// The editor writes its sentences into the grid; the formula box sits under the grid.
+void frmMain::CreateEditorAndGrid(QWidget* central)
+{
+    editor_ = new ConditionEditor(central);
+    editor_->SetParameters(parameters_.get());
+    grid_ = new ConditionGridPanel(*editor_, central);
+    MSFlexGrid1 = grid_->Grid();
+    editor_->SetGrid(MSFlexGrid1);
+    for (QLineEdit* box : editor_->NumberBoxes())
+        box->installEventFilter(this); // the undo keys
+
+    txtForumlae = new QTextEdit(grid_);
+    txtForumlae->setObjectName("txtForumlae");
+    txtForumlae->setReadOnly(true);
+    txtForumlae->setAcceptRichText(false);
+    txtForumlae->setLineWrapMode(QTextEdit::NoWrap);
+    txtForumlae->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    txtForumlae->setContextMenuPolicy(Qt::PreventContextMenu); // a right press shows the Edit menu instead
+    txtForumlae->viewport()->installEventFilter(this);
+    txtForumlae->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    grid_->AddBelowGrid("Formula", txtForumlae, 2);
+}
+
+// The status line has its place from the start: a message shown later (a run
+// that did not go through) neither makes the window grow nor pushes its bottom
+// out of the host's window. It shows the caption too: docked, the window has
+// no title bar of its own.
+void frmMain::CreateStatusLine()
+{
+    statusBar()->setObjectName("StatusBar1");
+    statusBar()->setSizeGripEnabled(false);
     lblCaption = new QLabel(windowTitle(), this);
     lblCaption->setObjectName("lblCaption");
     lblCaption->setContentsMargins(0, 0, 6, 0);
     statusBar()->addPermanentWidget(lblCaption);
     connect(this, &QWidget::windowTitleChanged, lblCaption, &QLabel::setText);
+}
 
-    // The empty screen: every indicator offered, nothing else usable yet.
-    MSFlexGrid1->SetLineCount(kEmptyGridLines);
+// The empty screen: every indicator offered, nothing else usable yet.
+void frmMain::ShowEmptyScreen()
+{
+    MSFlexGrid1->SetLineCount(ConditionGridPanel::kEmptyGridLines);
     MSFlexGrid1->SetCurrentLine(0);
-    list_.GridMode = "ADD";
-    btnClearAll_Click();
+    editor_->Conditions().GridMode = "ADD";
+    grid_->btnClearAll_Click();
     SetAnalysisType(0);
     SetApplyTo(0);
     SetScanRange(0);
     SetScanRangeNumber(1.0);
     KeepAsPresent();
     UpdateUndoEntries();
-    resize(1060, 720);
-}
-
-frmMain::~frmMain()
-{
-    // The controls outlive the members: a number box that loses the focus while
-    // they are destroyed must not finish an action in a history that is gone.
-    for (QLineEdit* box : {txtTP1, txtTP2, txtModify1, txtModify2, txtVal1, txtRange})
-        box->disconnect(this);
 }
 
 void frmMain::SetSettings(CProgramSettings* settings)
@@ -91,6 +122,7 @@ void frmMain::SetSettings(CProgramSettings* settings)
         parameters_ = std::make_unique<SettingsParameterSource>(*settings);
     else
         parameters_ = std::make_unique<CatalogueDefaults>();
+    editor_->SetParameters(parameters_.get());
 }
 
 void frmMain::SetScanName(const std::string& name)
@@ -131,69 +163,35 @@ void frmMain::SetScanRange(int range)
     (range == 0 ? optAllBars : range == 1 ? OptLastBars : OptLastDays)->setChecked(true);
 }
 
-// The sentence of the edited condition into its grid line, then (with a
-// comparison chosen) the stored row and the formula.
 void frmMain::BCE()
 {
-    const SentenceChoices choices = ReadSentenceChoices();
-    // With no first operand there is no condition to show; writing its empty
-    // sentence would blank a stored condition's line.
-    if (cboIA1->currentIndex() < 0)
-        return;
-    const std::string sentence = ConditionSentence(choices);
-    {
-        const DrawingPause pause(this);
-        list_.GridCount = UsedLineCount(MSFlexGrid1->LineTexts());
-        if (list_.GridMode == "ADD") {
-            if (list_.GridCount <= 1) {
-                MSFlexGrid1->SetLineText(0, sentence);
-            } else {
-                // Editing the first line empties the connector; a later line written
-                // after that keeps its own connector instead of joining with nothing.
-                const auto last = static_cast<std::size_t>(list_.GridCount - 1);
-                if (list_.GridOperator.empty())
-                    list_.GridOperator = last < list_.Rows.size() && !list_.Rows[last].Connector.empty()
-                                             ? list_.Rows[last].Connector
-                                             : std::string("AND");
-                MSFlexGrid1->SetLineText(list_.GridCount - 1, list_.GridOperator + " " + sentence);
-            }
-            list_.GridCount = UsedLineCount(MSFlexGrid1->LineTexts());
-        } else if (list_.GridMode == "EDIT" && list_.SelectedRow) {
-            const int line = *list_.SelectedRow;
-            const bool rowOfLastLine = static_cast<int>(list_.Rows.size()) - 1 == list_.GridCount - 1;
-            const ConditionRow* row =
-                line >= 0 && line < static_cast<int>(list_.Rows.size()) ? &list_.Rows[static_cast<std::size_t>(line)]
-                                                                        : nullptr;
-            const std::string text = rowOfLastLine && row
-                                         ? EditedLineText(list_.GridOperator, line, row->LeftBrackets,
-                                                          row->RightBrackets, sentence)
-                                         : list_.GridOperator + " " + sentence;
-            MSFlexGrid1->SetLineText(line, text);
-            list_.GridCount = UsedLineCount(MSFlexGrid1->LineTexts());
-        }
-    }
-    if (!working_.ComparisonOperator())
-        return;
-    const int target = list_.GridMode == "EDIT" ? list_.SelectedRow.value_or(-1) : list_.GridCount - 1;
-    StoreCondition(list_, ReadEditorChoices(), working_, *parameters_, MSFlexGrid1->LineText(target));
-    conditionExpression_ = JoinConditions(list_);
-    UpdateFormula();
+    editor_->BCE();
 }
 
 void frmMain::UpdateFormula()
 {
-    conditionExpression_ = TrimmedSpaces(conditionExpression_);
+    const std::string conditionExpression = TrimmedSpaces(editor_->ConditionExpression());
+    editor_->SetConditionExpression(conditionExpression);
     const DrawingPause pause(txtForumlae);
     const ticksieve::AnalysisType type = optScanBuy->isChecked()    ? AnalysisType::BuyScan
                                          : optScanSell->isChecked() ? AnalysisType::SellScan
                                                                     : AnalysisType::Exploration;
-    formulaText_ = conditionExpression_.empty()
-                       ? std::string()
-                       : FormulaText(conditionExpression_, filterExpression_, applyTo_, type);
+    formulaText_ = conditionExpression.empty() ? std::string()
+                                               : FormulaText(conditionExpression, filterExpression_, applyTo_, type);
     if (formulaText_.empty())
         txtForumlae->clear();
     else
         SetFormulaText(txtForumlae, QString::fromStdString(formulaText_));
+}
+
+void frmMain::SetEditorLayout(EditorMode mode)
+{
+    editor_->SetEditorLayout(mode);
+}
+
+int frmMain::GetListIndex(std::optional<int> number, const QComboBox* list)
+{
+    return ConditionEditor::GetListIndex(number, list);
 }
 
 void frmMain::HighlightText()
@@ -204,7 +202,7 @@ void frmMain::HighlightText()
 std::vector<std::string> frmMain::GridLineTexts() const
 {
     std::vector<std::string> lines;
-    for (int line = 0; line < list_.GridCount; ++line)
+    for (int line = 0; line < GridCount(); ++line)
         lines.push_back(MSFlexGrid1->LineText(line));
     return lines;
 }
@@ -212,7 +210,7 @@ std::vector<std::string> frmMain::GridLineTexts() const
 void frmMain::LoadScreen(const ScreenState& screen)
 {
     std::optional<FormulaLayoutHold> formulaLayout(txtForumlae); // emptied, then filled: laid out once
-    btnClearAll_Click();
+    grid_->btnClearAll_Click();
     SetApplyTo(screen.ApplyTo);
     SetScanRangeNumber(static_cast<double>(screen.ScanRangeNumber));
     txtRange->setText(QString::number(scanRangeNumber_));
@@ -221,7 +219,7 @@ void frmMain::LoadScreen(const ScreenState& screen)
     {
         const DrawingPause pause(centralWidget());
         formulaText_ = screen.FormulaText;
-        conditionExpression_ = screen.ConditionExpression;
+        editor_->SetConditionExpression(screen.ConditionExpression);
         filterExpression_ = screen.FilterExpression;
         if (formulaText_.empty())
             txtForumlae->clear();
@@ -229,22 +227,21 @@ void frmMain::LoadScreen(const ScreenState& screen)
             SetFormulaText(txtForumlae, QString::fromStdString(formulaText_));
         formulaLayout.reset();
 
-        list_.Rows = screen.Rows;
+        ConditionList& list = editor_->Conditions();
+        list.Rows = screen.Rows;
         const int rows = static_cast<int>(screen.Rows.size());
-        MSFlexGrid1->SetLineCount(std::max(kEmptyGridLines, rows));
+        MSFlexGrid1->SetLineCount(std::max(ConditionGridPanel::kEmptyGridLines, rows));
         for (int line = 0; line < rows; ++line)
             MSFlexGrid1->SetLineText(line, screen.Rows[static_cast<std::size_t>(line)].Sentence);
-        list_.GridCount = rows;
+        list.GridCount = rows;
     }
     SetScanName(screen.ScanName);
-    MSFlexGrid1->SetCurrentLine(0);
-    ignoreGridClick_ = false;
-    MSFlexGrid1_Click();
+    grid_->ClickFirstLine();
 }
 
 void frmMain::SetScanNumbers(std::optional<std::int32_t> recordNumber)
 {
-    for (ConditionRow& row : list_.Rows)
+    for (ConditionRow& row : editor_->Conditions().Rows)
         row.ScanNumber = recordNumber;
     // Deleting a scan moves the later records up: no state kept for undo may
     // save into a record by its old number.
@@ -258,7 +255,7 @@ void frmMain::SetScanNumbers(std::optional<std::int32_t> recordNumber)
 ScreenState frmMain::CurrentScreen() const
 {
     ScreenState screen;
-    screen.Rows = list_.Rows;
+    screen.Rows = Conditions().Rows;
     screen.GridLines = GridLineTexts();
     screen.AnalysisType = analysisType_;
     screen.ApplyTo = applyTo_;
@@ -266,9 +263,180 @@ ScreenState frmMain::CurrentScreen() const
     screen.ScanRangeNumber = scanRangeNumber_;
     screen.FormulaText = formulaText_;
     screen.FilterExpression = filterExpression_;
-    screen.ConditionExpression = conditionExpression_;
+    screen.ConditionExpression = editor_->ConditionExpression();
     screen.ScanName = scanName_;
     return screen;
+}
+
+// The undo keys reach the window's Undo and Redo once a number box has nothing
+// of its own to take back; a right press on the formula box opens the Edit
+// menu; entering and leaving the range box are the user's steps.
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (IsUndoKey(watched, event)) {
+        event->ignore(); // the window's Undo or Redo, not the box's
+        return true;
+    }
+    const auto usersFocusChange = [event] {
+        // Switching to another window or opening a menu neither enters nor leaves the box.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+    };
+    if (event->type() == QEvent::MouseButtonPress && watched == txtForumlae->viewport()) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            txtForumlae_MouseDown(mouse->globalPosition().toPoint());
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusIn && watched == txtRange) {
+        if (usersFocusChange())
+            BeginAction();
+    } else if (event->type() == QEvent::FocusOut && watched == txtRange) {
+        if (usersFocusChange())
+            txtRange_LostFocus();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// The properties the editor holds.
+void frmMain::SetModify1(std::string_view text)
+{
+    editor_->Working().SetModify1(text);
+}
+
+double frmMain::Modify1() const
+{
+    return editor_->Working().Modify1();
+}
+
+void frmMain::SetModify2(std::string_view text)
+{
+    editor_->Working().SetModify2(text);
+}
+
+double frmMain::Modify2() const
+{
+    return editor_->Working().Modify2();
+}
+
+void frmMain::SetValue1(std::string_view text)
+{
+    editor_->Working().SetValue1(text);
+}
+
+std::string frmMain::Value1() const
+{
+    return editor_->Working().Value1();
+}
+
+void frmMain::SetTP1(std::string_view text)
+{
+    editor_->Working().SetTP1(text);
+}
+
+std::optional<std::int32_t> frmMain::TP1() const
+{
+    return editor_->Working().TP1();
+}
+
+void frmMain::SetTP2(std::string_view text)
+{
+    editor_->Working().SetTP2(text);
+}
+
+std::optional<std::int32_t> frmMain::TP2() const
+{
+    return editor_->Working().TP2();
+}
+
+void frmMain::SetComparisonOperator(std::optional<int> k)
+{
+    editor_->Working().SetComparisonOperator(k);
+}
+
+std::optional<int> frmMain::ComparisonOperator() const
+{
+    return editor_->Working().ComparisonOperator();
+}
+
+void frmMain::SetCurrentControl(const std::string& name)
+{
+    editor_->SetCurrentControl(name);
+}
+
+std::string frmMain::CurrentControl() const
+{
+    return editor_->CurrentControl();
+}
+
+ConditionList& frmMain::Conditions()
+{
+    return editor_->Conditions();
+}
+
+const ConditionList& frmMain::Conditions() const
+{
+    return editor_->Conditions();
+}
+
+void frmMain::SetSelectedRow(std::optional<int> row)
+{
+    Conditions().SelectedRow = row;
+}
+
+std::optional<int> frmMain::SelectedRow() const
+{
+    return Conditions().SelectedRow;
+}
+
+void frmMain::SetGridCount(int count)
+{
+    Conditions().GridCount = count;
+}
+
+int frmMain::GridCount() const
+{
+    return Conditions().GridCount;
+}
+
+void frmMain::SetGridOperator(const std::string& op)
+{
+    Conditions().GridOperator = op;
+}
+
+std::string frmMain::GridOperator() const
+{
+    return Conditions().GridOperator;
+}
+
+void frmMain::SetGridMode(const std::string& mode)
+{
+    Conditions().GridMode = mode;
+}
+
+std::string frmMain::GridMode() const
+{
+    return Conditions().GridMode;
+}
+
+std::string frmMain::ConditionExpression() const
+{
+    return editor_->ConditionExpression();
+}
+
+void frmMain::SetConditionExpression(const std::string& expression)
+{
+    editor_->SetConditionExpression(expression);
+}
+
+EditorState frmMain::CurrentEditor() const
+{
+    return editor_->CurrentEditor();
+}
+
+void frmMain::LoadEditor(const EditorState& editor)
+{
+    editor_->LoadEditor(editor);
 }
 
 } // namespace ticksieve

@@ -10,7 +10,9 @@
 
 #include "frmMain.h"
 
+#include "ConditionEditor.h"
 #include "ConditionGrid.h"
+#include "ConditionGridPanel.h"
 #include "DrawingPause.h"
 
 #include <QAction>
@@ -26,37 +28,43 @@
 
 namespace ticksieve {
 
+// The buttons whose press starts an action and whose click ends it.
+std::vector<QAbstractButton*> frmMain::ActionButtons() const
+{
+    std::vector<QAbstractButton*> buttons = grid_->Buttons();
+    buttons.insert(buttons.end(), {btnFilter, optExplore, optScanBuy, optScanSell, optAllTickers, OptCurrentTicker,
+                                   OptUseFilter, optAllBars, OptLastBars, OptLastDays});
+    return buttons;
+}
+
 void frmMain::ConnectActionStarts()
 {
-    for (QAction* command : {mNew, mOpen, mSave, mSaveAs, mAND, mOR, mAddLeftBracket, mRemoveLeftBracket,
-                             mAddRightBracket, mRemoveRightBracket})
+    for (QAction* command : {mNew, mOpen, mSave, mSaveAs})
         connect(command, &QAction::triggered, this, &frmMain::BeginAction);
-    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
-             btnAnd, btnOr, btnRemove, btnClearAll, btnFilter, optExplore, optScanBuy, optScanSell, optAllTickers,
-             OptCurrentTicker, OptUseFilter, optAllBars, OptLastBars, OptLastDays})
+    for (QAction* command : grid_->Commands())
+        connect(command, &QAction::triggered, this, &frmMain::BeginAction);
+    for (QAbstractButton* button : ActionButtons())
         connect(button, &QAbstractButton::pressed, this, &frmMain::BeginAction);
 }
 
 // Connected after the handlers, so that each runs when the handler's whole chain has.
 void frmMain::ConnectActionEnds()
 {
-    for (QComboBox* list : {cboIA1, cboED1, cboModify1, cboCO, cboCT, cboIA2, cboED2, cboModify2, cboModifyED2})
+    for (QComboBox* list : editor_->Lists())
         connect(list, &QComboBox::activated, this, &frmMain::EndAction);
-    for (QCheckBox* check : {chkModify1, chkModify2})
+    for (QCheckBox* check : editor_->CheckBoxes())
         connect(check, &QCheckBox::clicked, this, &frmMain::EndAction);
-    for (QLineEdit* box : {txtTP1, txtTP2, txtModify1, txtModify2, txtVal1, txtRange}) {
-        connect(box, &QLineEdit::textEdited, this, [this] {
-            boxEditPending_ = true;
-            UpdateUndoEntries();
-        });
+    std::vector<QLineEdit*> boxes = editor_->NumberBoxes();
+    boxes.push_back(txtRange);
+    for (QLineEdit* box : boxes) {
+        connect(box, &QLineEdit::textEdited, this, &frmMain::StartBoxEdit);
         connect(box, &QLineEdit::editingFinished, this, &frmMain::EndAction);
     }
-    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
-             btnAnd, btnOr, btnRemove, btnClearAll, btnFilter, optExplore, optScanBuy, optScanSell, optAllTickers,
-             OptCurrentTicker, OptUseFilter, optAllBars, OptLastBars, OptLastDays})
+    for (QAbstractButton* button : ActionButtons())
         connect(button, &QAbstractButton::clicked, this, &frmMain::EndAction);
-    for (QAction* command :
-         {mNew, mOpen, mAND, mOR, mAddLeftBracket, mRemoveLeftBracket, mAddRightBracket, mRemoveRightBracket})
+    for (QAction* command : {mNew, mOpen})
+        connect(command, &QAction::triggered, this, &frmMain::EndAction);
+    for (QAction* command : grid_->Commands())
         connect(command, &QAction::triggered, this, &frmMain::EndAction);
     // Saving, and choosing a line to edit, change no condition: they are no step,
     // and the next step starts from what they left.
@@ -64,6 +72,12 @@ void frmMain::ConnectActionEnds()
         connect(command, &QAction::triggered, this, &frmMain::KeepAsPresent);
     connect(MSFlexGrid1, &ConditionGrid::MouseDown, this, &frmMain::KeepAsPresent);
     connect(MSFlexGrid1, &ConditionGrid::Click, this, &frmMain::KeepAsPresent);
+}
+
+void frmMain::StartBoxEdit()
+{
+    boxEditPending_ = true;
+    UpdateUndoEntries();
 }
 
 void frmMain::BeginAction()
@@ -137,14 +151,13 @@ ScreenSnapshot frmMain::CurrentSnapshot() const
     snapshot.Screen = CurrentScreen();
     snapshot.GridLineCount = MSFlexGrid1->LineCount();
     snapshot.CurrentLine = MSFlexGrid1->CurrentLine();
-    snapshot.GridMode = list_.GridMode;
-    snapshot.GridOperator = list_.GridOperator;
-    snapshot.SelectedRow = list_.SelectedRow;
+    snapshot.GridMode = GridMode();
+    snapshot.GridOperator = GridOperator();
+    snapshot.SelectedRow = SelectedRow();
     snapshot.Editor = CurrentEditor();
-    snapshot.TP1Caption = lblTP1->text().toStdString();
-    for (const auto& [name, control] : editorControls_)
-        snapshot.EditorLook.push_back({!control->isHidden(), !control->testAttribute(Qt::WA_ForceDisabled)});
-    snapshot.Working = working_;
+    snapshot.TP1Caption = editor_->TP1Caption();
+    snapshot.EditorLook = editor_->Look();
+    snapshot.Working = editor_->Working();
     snapshot.RangeText = txtRange->text().toStdString();
     return snapshot;
 }
@@ -164,30 +177,24 @@ void frmMain::RestoreSnapshot(const ScreenSnapshot& snapshot)
         for (int line = 0; line < used; ++line)
             if (MSFlexGrid1->LineText(line) != lines[static_cast<std::size_t>(line)])
                 MSFlexGrid1->SetLineText(line, lines[static_cast<std::size_t>(line)]);
-        list_.GridCount = used;
+        ConditionList& list = editor_->Conditions();
+        list.GridCount = used;
         LoadEditor(snapshot.Editor);
-        lblTP1->setText(QString::fromStdString(snapshot.TP1Caption));
-        if (snapshot.EditorLook.size() == editorControls_.size()) {
-            auto look = snapshot.EditorLook.begin();
-            for (const auto& [name, control] : editorControls_) {
-                control->setHidden(!look->Shown);
-                control->setEnabled(look->Enabled);
-                ++look;
-            }
-        }
-        list_.GridMode = snapshot.GridMode;
-        list_.GridOperator = snapshot.GridOperator;
-        list_.SelectedRow = snapshot.SelectedRow;
+        editor_->SetTP1Caption(snapshot.TP1Caption);
+        editor_->SetLook(snapshot.EditorLook);
+        list.GridMode = snapshot.GridMode;
+        list.GridOperator = snapshot.GridOperator;
+        list.SelectedRow = snapshot.SelectedRow;
         MSFlexGrid1->SetCurrentLine(snapshot.CurrentLine);
         txtRange->setText(QString::fromStdString(snapshot.RangeText)); // txtRange_Change
         scanRangeNumber_ = snapshot.Screen.ScanRangeNumber;
-        working_ = snapshot.Working;
+        editor_->Working() = snapshot.Working;
     }
     if (focused && focused != focusWidget() && focused->isVisible() && focused->isEnabled())
         focused->setFocus(Qt::OtherFocusReason);
     // A number box that keeps the focus goes on taking the user's changes.
-    const std::string focusedName = FocusedControlName();
-    currentControl_ = editorControls_.contains(focusedName) ? focusedName : std::string();
+    const std::string focusedName = editor_->FocusedControlName();
+    editor_->SetCurrentControl(editor_->IsEditorControl(focusedName) ? focusedName : std::string());
     boxEditPending_ = false;
     restoring_ = false;
 }

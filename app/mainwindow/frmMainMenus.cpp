@@ -1,13 +1,16 @@
-// The menu bar, the toolbar, the grid's context menu and the commands behind them.
+// The menu bar, the toolbar and the commands behind them.
 
 #include "frmMain.h"
 
+#include "ConditionEditor.h"
+#include "ConditionGridPanel.h"
 #include "ProgramSettings.h"
 #include "WindowIcons.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -50,6 +53,14 @@ QMenu* NewMenu(QMenuBar* bar, const char* name, const char* caption)
 void frmMain::CreateMenus()
 {
     QMenuBar* bar = menuBar();
+    CreateFileMenu(bar);
+    CreateEditMenu(bar);
+    CreateViewMenu(bar);
+    CreateToolsAndHelpMenus(bar);
+}
+
+void frmMain::CreateFileMenu(QMenuBar* bar)
+{
     mFile = NewMenu(bar, "mFile", "&File");
     mNew = NewEntry(mFile, "mNew", "&New", QKeySequence(Qt::CTRL | Qt::Key_N));
     mB1 = NewSeparator(mFile, "mB1");
@@ -58,18 +69,27 @@ void frmMain::CreateMenus()
     mSaveAs = NewEntry(mFile, "mSaveAs", "Save &As");
     mB2 = NewSeparator(mFile, "mB2");
     mExit = NewEntry(mFile, "mExit", "&Exit", QKeySequence(Qt::CTRL | Qt::Key_E));
+}
 
+void frmMain::CreateEditMenu(QMenuBar* bar)
+{
     mEdit = NewMenu(bar, "mEdit", "&Edit");
     mUndo = NewEntry(mEdit, "mUndo", "&Undo", QKeySequence(Qt::CTRL | Qt::Key_Z));
     mRedo = NewEntry(mEdit, "mRedo", "&Redo");
     mRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     mCopy = NewEntry(mEdit, "mCopy", "&Copy", QKeySequence(Qt::CTRL | Qt::Key_C));
+}
 
+void frmMain::CreateViewMenu(QMenuBar* bar)
+{
     mView = NewMenu(bar, "mView", "&View");
     mMOS = NewToggle(mView, "mMOS", "&Minimise on scan", true);
     mICWC = NewToggle(mView, "mICWC", "&Include comments with code", true);
     mWITB = NewToggle(mView, "mWITB", "&Window in taskbar", false);
+}
 
+void frmMain::CreateToolsAndHelpMenus(QMenuBar* bar)
+{
     mTools = NewMenu(bar, "mTools", "&Tools");
     mPreferences = NewEntry(mTools, "mPreferences", "&Preferences...", QKeySequence(Qt::CTRL | Qt::Key_P));
 
@@ -77,19 +97,6 @@ void frmMain::CreateMenus()
     mContents = NewEntry(mHelp, "mContents", "&Contents");
     mReadme = NewEntry(mHelp, "mReadme", "Read &Me");
     mAbout = NewEntry(mHelp, "mAbout", "&About TickSieve...");
-
-    // The grid's context menu is not part of the menu bar.
-    mMSFlex = new QMenu("MSFlex", this);
-    mMSFlex->setObjectName("mMSFlex");
-    mAND = NewEntry(mMSFlex, "mAND", "&AND");
-    mAND->setCheckable(true);
-    mOR = NewEntry(mMSFlex, "mOR", "&OR");
-    mOR->setCheckable(true);
-    mB3 = NewSeparator(mMSFlex, "mB3");
-    mAddLeftBracket = NewEntry(mMSFlex, "mAddLeftBracket", "+ (");
-    mRemoveLeftBracket = NewEntry(mMSFlex, "mRemoveLeftBracket", "-  (");
-    mAddRightBracket = NewEntry(mMSFlex, "mAddRightBracket", "+ )");
-    mRemoveRightBracket = NewEntry(mMSFlex, "mRemoveRightBracket", "-  )");
 }
 
 void frmMain::CreateToolBar()
@@ -125,10 +132,26 @@ void frmMain::CreateToolBar()
 
 void frmMain::ConnectHandlers()
 {
-    ConnectEditorHandlers();
-    ConnectGridHandlers();
+    ConnectEditorAndGrid();
     ConnectOptionHandlers();
     ConnectMenuHandlers();
+}
+
+// The editor's and the grid's handlers, and what the window does after them.
+void frmMain::ConnectEditorAndGrid()
+{
+    editor_->ConnectHandlers();
+    grid_->ConnectHandlers();
+    connect(editor_, &ConditionEditor::ExpressionChanged, this, &frmMain::UpdateFormula);
+    connect(editor_, &ConditionEditor::ControlEntered, this, &frmMain::BeginAction);
+    connect(grid_, &ConditionGridPanel::ScreenCleared, this, &frmMain::ClearFormulaAndName);
+}
+
+void frmMain::ClearFormulaAndName()
+{
+    txtForumlae->clear();
+    formulaText_.clear();
+    SetScanName("");
 }
 
 void frmMain::ConnectMenuHandlers()
@@ -152,7 +175,7 @@ void frmMain::ConnectMenuHandlers()
 
 void frmMain::mNew_Click()
 {
-    btnClearAll_Click();
+    grid_->btnClearAll_Click();
 }
 
 void frmMain::mOpen_Click()
@@ -225,6 +248,33 @@ void frmMain::mReadme_Click()
 void frmMain::mAbout_Click()
 {
     emit AboutRequested();
+}
+
+void frmMain::SetViewToggles(bool minimiseOnScan, bool includeComments, bool windowInTaskbar)
+{
+    mMOS->setChecked(minimiseOnScan);
+    mICWC->setChecked(includeComments);
+    mWITB->setChecked(windowInTaskbar);
+}
+
+bool frmMain::MinimiseOnScan() const
+{
+    return mMOS->isChecked();
+}
+
+bool frmMain::IncludeComments() const
+{
+    return mICWC->isChecked();
+}
+
+bool frmMain::WindowInTaskbar() const
+{
+    return mWITB->isChecked();
+}
+
+void frmMain::txtForumlae_MouseDown(const QPoint& globalPos)
+{
+    mEdit->popup(globalPos);
 }
 
 } // namespace ticksieve

@@ -3,6 +3,8 @@
 
 #include "frmMain.h"
 
+#include "ConditionEditor.h"
+
 #include "WindowIcons.h"
 
 #include <QGroupBox>
@@ -24,6 +26,28 @@ QRadioButton* NewOption(const char* name, const char* caption, QWidget* parent)
     return option;
 }
 
+// Tight rows, so that the column is no taller than the grid and the formula box beside it
+// need on a small screen.
+QVBoxLayout* NewOptionColumn(QGroupBox* frame)
+{
+    auto* column = new QVBoxLayout(frame);
+    column->setSpacing(1);
+    column->setContentsMargins(8, 2, 8, 4);
+    return column;
+}
+
+// The position of the group's checked button; empty when none is checked.
+std::optional<int> CheckedPosition(std::initializer_list<const QRadioButton*> group)
+{
+    int position = 0;
+    for (const QRadioButton* option : group) {
+        if (option->isChecked())
+            return position;
+        ++position;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QWidget* frmMain::CreateOptions()
@@ -31,18 +55,32 @@ QWidget* frmMain::CreateOptions()
     auto* panel = new QWidget(this);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(CreateAnalysisTypeFrame(panel));
+    column->addWidget(CreateApplyToFrame(panel));
+    column->addWidget(CreateRangeFrame(panel));
+    column->addStretch(1);
+    column->addWidget(CreateRunButton(panel));
+    return panel;
+}
 
-    auto* analysis = new QGroupBox("Analysis type", panel);
+QGroupBox* frmMain::CreateAnalysisTypeFrame(QWidget* parent)
+{
+    auto* analysis = new QGroupBox("Analysis type", parent);
     analysis->setObjectName("frameAnalysisType");
     optExplore = NewOption("optExplore", "Explore", analysis);
     optScanBuy = NewOption("optScanBuy", "Scan - Buy", analysis);
     optScanSell = NewOption("optScanSell", "Scan - Sell", analysis);
-    auto* analysisColumn = new QVBoxLayout(analysis);
+    auto* analysisColumn = NewOptionColumn(analysis);
     analysisColumn->addWidget(optExplore);
     analysisColumn->addWidget(optScanBuy);
     analysisColumn->addWidget(optScanSell);
+    return analysis;
+}
 
-    auto* applyTo = new QGroupBox("Apply to", panel);
+QGroupBox* frmMain::CreateApplyToFrame(QWidget* parent)
+{
+    auto* applyTo = new QGroupBox("Apply to", parent);
     applyTo->setObjectName("frameApplyTo");
     optAllTickers = NewOption("optAllTickers", "all tickers", applyTo);
     OptCurrentTicker = NewOption("OptCurrentTicker", "current ticker", applyTo);
@@ -52,7 +90,7 @@ QWidget* frmMain::CreateOptions()
     btnFilter->setIcon(FilterIcon(style()));
     btnFilter->setToolTip("Symbol filter settings");
     btnFilter->setAutoDefault(false);
-    auto* applyColumn = new QVBoxLayout(applyTo);
+    auto* applyColumn = NewOptionColumn(applyTo);
     applyColumn->addWidget(optAllTickers);
     applyColumn->addWidget(OptCurrentTicker);
     auto* filterRow = new QHBoxLayout;
@@ -60,8 +98,12 @@ QWidget* frmMain::CreateOptions()
     filterRow->addStretch(1);
     filterRow->addWidget(btnFilter);
     applyColumn->addLayout(filterRow);
+    return applyTo;
+}
 
-    auto* range = new QGroupBox("Range", panel);
+QGroupBox* frmMain::CreateRangeFrame(QWidget* parent)
+{
+    auto* range = new QGroupBox("Range", parent);
     range->setObjectName("frameRange");
     optAllBars = NewOption("optAllBars", "all bars", range);
     OptLastBars = NewOption("OptLastBars", "n last bars", range);
@@ -74,7 +116,7 @@ QWidget* frmMain::CreateOptions()
     auto* lblRange = new QLabel("n =", range);
     lblRange->setObjectName("lblRange");
     lblRange->setBuddy(txtRange);
-    auto* rangeColumn = new QVBoxLayout(range);
+    auto* rangeColumn = NewOptionColumn(range);
     rangeColumn->addWidget(optAllBars);
     rangeColumn->addWidget(OptLastBars);
     rangeColumn->addWidget(OptLastDays);
@@ -83,26 +125,17 @@ QWidget* frmMain::CreateOptions()
     numberRow->addWidget(txtRange);
     numberRow->addStretch(1);
     rangeColumn->addLayout(numberRow);
+    return range;
+}
 
-    btnRun = new QPushButton(RunIcon(style()), "&Run", panel);
+QPushButton* frmMain::CreateRunButton(QWidget* parent)
+{
+    btnRun = new QPushButton(RunIcon(style()), "&Run", parent);
     btnRun->setObjectName("btnRun");
     btnRun->setToolTip("Run the screen in the charting program");
     btnRun->setAutoDefault(false);
     btnRun->setMinimumHeight(btnRun->sizeHint().height() * 3 / 2);
-
-    // Tight rows, so that the column is no taller than the grid and the formula box beside it
-    // need on a small screen.
-    for (QBoxLayout* options : {analysisColumn, applyColumn, rangeColumn}) {
-        options->setSpacing(1);
-        options->setContentsMargins(8, 2, 8, 4);
-    }
-    column->setSpacing(4);
-    column->addWidget(analysis);
-    column->addWidget(applyTo);
-    column->addWidget(range);
-    column->addStretch(1);
-    column->addWidget(btnRun);
-    return panel;
+    return btnRun;
 }
 
 void frmMain::ConnectOptionHandlers()
@@ -129,7 +162,7 @@ void frmMain::optExplore_Click()
         return;
     SetAnalysisType(0);
     BCE();
-    RebuildFormulaWhenNothingStored();
+    editor_->RebuildFormulaWhenNothingStored();
 }
 
 void frmMain::optScanBuy_Click()
@@ -138,7 +171,7 @@ void frmMain::optScanBuy_Click()
         return;
     SetAnalysisType(1);
     BCE();
-    RebuildFormulaWhenNothingStored();
+    editor_->RebuildFormulaWhenNothingStored();
 }
 
 void frmMain::optScanSell_Click()
@@ -147,7 +180,7 @@ void frmMain::optScanSell_Click()
         return;
     SetAnalysisType(2);
     BCE();
-    RebuildFormulaWhenNothingStored();
+    editor_->RebuildFormulaWhenNothingStored();
 }
 
 void frmMain::optAllTickers_Click()
@@ -210,6 +243,26 @@ void frmMain::btnFilter_Click()
 void frmMain::btnRun_Click()
 {
     emit RunRequested();
+}
+
+void frmMain::ShowScanRangeNumber()
+{
+    txtRange->setText(QString::number(scanRangeNumber_)); // txtRange_Change
+}
+
+std::optional<int> frmMain::CheckedApplyTo() const
+{
+    return CheckedPosition({optAllTickers, OptCurrentTicker, OptUseFilter});
+}
+
+std::optional<int> frmMain::CheckedScanRange() const
+{
+    return CheckedPosition({optAllBars, OptLastBars, OptLastDays});
+}
+
+bool frmMain::ExploreChecked() const
+{
+    return optExplore->isChecked();
 }
 
 } // namespace ticksieve

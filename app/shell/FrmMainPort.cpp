@@ -2,14 +2,11 @@
 
 #include "frmMain.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDate>
-#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
-#include <QRadioButton>
 #include <QTimer>
 #include <QWindow>
 
@@ -64,7 +61,7 @@ int FrmMainPort::ScanRange()
 void FrmMainPort::SetScanRangeNumber(const std::string& text)
 {
     window_.SetScanRangeNumber(std::string_view(text));
-    window_.txtRange->setText(QString::number(window_.ScanRangeNumber()));
+    window_.ShowScanRangeNumber();
 }
 
 int FrmMainPort::ScanRangeNumber()
@@ -84,25 +81,22 @@ int FrmMainPort::AnalysisType()
 
 void FrmMainPort::SetViewToggles(bool minimiseOnScan, bool includeComments, bool windowInTaskbar)
 {
-    // setChecked does not trigger the entries, so nothing is written back.
-    window_.mMOS->setChecked(minimiseOnScan);
-    window_.mICWC->setChecked(includeComments);
-    window_.mWITB->setChecked(windowInTaskbar);
+    window_.SetViewToggles(minimiseOnScan, includeComments, windowInTaskbar);
 }
 
 bool FrmMainPort::MinimiseOnScan()
 {
-    return window_.mMOS->isChecked();
+    return window_.MinimiseOnScan();
 }
 
 bool FrmMainPort::IncludeComments()
 {
-    return window_.mICWC->isChecked();
+    return window_.IncludeComments();
 }
 
 bool FrmMainPort::WindowInTaskbar()
 {
-    return window_.mWITB->isChecked();
+    return window_.WindowInTaskbar();
 }
 
 void FrmMainPort::SetGridMode(const std::string& mode)
@@ -127,29 +121,17 @@ std::vector<std::string> FrmMainPort::GridLines()
 
 std::optional<int> FrmMainPort::SelectedApplyToButton()
 {
-    if (window_.optAllTickers->isChecked())
-        return 0;
-    if (window_.OptCurrentTicker->isChecked())
-        return 1;
-    if (window_.OptUseFilter->isChecked())
-        return 2;
-    return std::nullopt;
+    return window_.CheckedApplyTo();
 }
 
 std::optional<int> FrmMainPort::SelectedRangeButton()
 {
-    if (window_.optAllBars->isChecked())
-        return 0;
-    if (window_.OptLastBars->isChecked())
-        return 1;
-    if (window_.OptLastDays->isChecked())
-        return 2;
-    return std::nullopt;
+    return window_.CheckedScanRange();
 }
 
 bool FrmMainPort::ExploreSelected()
 {
-    return window_.optExplore->isChecked();
+    return window_.ExploreChecked();
 }
 
 void FrmMainPort::ShowWindow()

@@ -55,15 +55,19 @@ struct Window
 {
     frmMain window;
     PaintCounter formulaPaints;
+    QAction* const mUndo = window.findChild<QAction*>("mUndo");
+    QAction* const mRedo = window.findChild<QAction*>("mRedo");
+    QRadioButton* const optExplore = window.findChild<QRadioButton*>("optExplore");
+    QRadioButton* const optScanBuy = window.findChild<QRadioButton*>("optScanBuy");
 
     explicit Window(int conditions)
     {
         window.show();
         (void)QTest::qWaitForWindowExposed(&window);
         window.LoadScreen(LargeScreen(conditions));
-        QTest::mouseClick(window.optScanBuy, Qt::LeftButton, {}, QPoint(10, window.optScanBuy->height() / 2));
+        QTest::mouseClick(optScanBuy, Qt::LeftButton, {}, QPoint(10, optScanBuy->height() / 2));
         QApplication::processEvents();
-        window.txtForumlae->viewport()->installEventFilter(&formulaPaints);
+        window.findChild<QTextEdit*>("txtForumlae")->viewport()->installEventFilter(&formulaPaints);
     }
 
     // One command and everything it has the window draw, timed.
@@ -80,8 +84,8 @@ void BM_Undo(benchmark::State& state)
 {
     Window w(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        state.SetIterationTime(w.Timed(w.window.mUndo));
-        w.window.mRedo->trigger();
+        state.SetIterationTime(w.Timed(w.mUndo));
+        w.mRedo->trigger();
         QApplication::processEvents();
     }
     state.counters["formula_paints_per_undo"] =
@@ -93,9 +97,9 @@ void BM_Redo(benchmark::State& state)
 {
     Window w(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        w.window.mUndo->trigger();
+        w.mUndo->trigger();
         QApplication::processEvents();
-        state.SetIterationTime(w.Timed(w.window.mRedo));
+        state.SetIterationTime(w.Timed(w.mRedo));
     }
     state.counters["formula_paints_per_redo"] =
         static_cast<double>(w.formulaPaints.paints) / static_cast<double>(state.iterations()) / 2;
@@ -107,7 +111,7 @@ BENCHMARK(BM_Redo)->Arg(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_AnalysisTypeStep(benchmark::State& state)
 {
     Window w(static_cast<int>(state.range(0)));
-    QRadioButton* options[] = {w.window.optExplore, w.window.optScanBuy};
+    QRadioButton* options[] = {w.optExplore, w.optScanBuy};
     int i = 0;
     for (auto _ : state) {
         QRadioButton* option = options[i++ % 2];

@@ -196,12 +196,14 @@ private slots:
     void windowInTaskbarUndocksAndDocksAgain()
     {
         frmMain& w = shell->MainWindow();
+        auto* mWITB = w.findChild<QAction*>("mWITB");
+        QVERIFY(mWITB);
         const WindowHandle host = shell->Core().AmiBrokerWindow();
-        w.mWITB->trigger(); // checked: a top-level window of its own
-        QVERIFY(w.mWITB->isChecked());
+        mWITB->trigger(); // checked: a top-level window of its own
+        QVERIFY(mWITB->isChecked());
         QTRY_VERIFY_WITH_TIMEOUT(windows->ParentOf(static_cast<WindowHandle>(w.winId())) != host, 3000);
         QVERIFY(w.isVisible());
-        w.mWITB->trigger(); // unchecked: back inside the host's window
+        mWITB->trigger(); // unchecked: back inside the host's window
         QTRY_COMPARE_WITH_TIMEOUT(windows->ParentOf(static_cast<WindowHandle>(w.winId())), host, 3000);
         QVERIFY(w.isVisible());
         QCOMPARE(shell->Core().AppSettings()->ReadEntry("WindowInTaskBar", ""), std::string("0"));

@@ -2,6 +2,7 @@
 #include "LibraryBytes.h"
 #include "LibraryTestFolder.h"
 
+#include "ConditionGridPanel.h"
 #include "LibraryCommands.h"
 #include "MainWindowScreenHost.h"
 #include "frmMain.h"
@@ -83,7 +84,7 @@ private slots:
         QCOMPARE(windows, 1);
 
         // New screen, then open the record again: everything comes back.
-        window.btnClearAll_Click();
+        window.findChild<ConditionGridPanel*>()->btnClearAll_Click();
         QVERIFY(window.Conditions().Rows.empty());
         commands.ShowWindow = [&](frmOpenSave& w) {
             ++windows;

@@ -80,19 +80,20 @@ private slots:
         QVERIFY(timer != nullptr);
         QVERIFY(timer->isActive());
         QCOMPARE(timer->interval(), 1000);
-        QVERIFY(shell->MainWindow().mMOS->isChecked());
-        QVERIFY(shell->MainWindow().mICWC->isChecked());
-        QVERIFY(!shell->MainWindow().mWITB->isChecked());
-        QCOMPARE(shell->MainWindow().txtRange->text(), QString("1"));
-        QVERIFY(shell->MainWindow().OptLastBars->isChecked());
+        const frmMain& w = shell->MainWindow();
+        QVERIFY(w.findChild<QAction*>("mMOS")->isChecked());
+        QVERIFY(w.findChild<QAction*>("mICWC")->isChecked());
+        QVERIFY(!w.findChild<QAction*>("mWITB")->isChecked());
+        QCOMPARE(w.findChild<QLineEdit*>("txtRange")->text(), QString("1"));
+        QVERIFY(w.findChild<QRadioButton*>("OptLastBars")->isChecked());
     }
 
     void runButtonReachesTheHost()
     {
         frmMain& w = shell->MainWindow();
-        QVERIFY(Pick(w.cboIA1, "OBV"));
-        QVERIFY(Pick(w.cboCO, "lowest it has been"));
-        QTest::mouseClick(w.btnRun, Qt::LeftButton);
+        QVERIFY(Pick(w.findChild<QComboBox*>("cboIA1"), "OBV"));
+        QVERIFY(Pick(w.findChild<QComboBox*>("cboCO"), "lowest it has been"));
+        QTest::mouseClick(w.findChild<QPushButton*>("btnRun"), Qt::LeftButton);
         const std::string file = (Root() / "Formulas" / "Unnamed.afl").string();
         std::vector<std::string> calls = host->calls; // without the watch's reads
         calls.erase(std::remove(calls.begin(), calls.end(), "DatabasePath"), calls.end());
@@ -103,7 +104,7 @@ private slots:
 
     void copyPutsTheHeaderOnTheClipboard()
     {
-        shell->MainWindow().mCopy->trigger();
+        shell->MainWindow().findChild<QAction*>("mCopy")->trigger();
         QVERIFY(QApplication::clipboard()->text().startsWith("/* Create date: "));
     }
 
@@ -111,8 +112,9 @@ private slots:
     {
         const auto id = std::to_string(shell->MainWindow().winId());
         desktop.calls.clear();
-        shell->MainWindow().mWITB->trigger();
-        shell->MainWindow().mWITB->trigger();
+        QAction* mWITB = shell->MainWindow().findChild<QAction*>("mWITB");
+        mWITB->trigger();
+        mWITB->trigger();
         QCOMPARE(desktop.calls, (std::vector<std::string>{"SetParent(" + id + ",0)", "SetParent(" + id + ",77)"}));
     }
 

@@ -53,7 +53,7 @@ class EditorTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<frmMain> window;
+    std::unique_ptr<DrivenWindow> window;
 
     QStringList GridLines() const
     {

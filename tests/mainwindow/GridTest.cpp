@@ -37,7 +37,7 @@ class GridTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<frmMain> window;
+    std::unique_ptr<DrivenWindow> window;
 
     QString Formula() const { return QString::fromStdString(window->FormulaBoxText()); }
     QString Expression() const { return QString::fromStdString(window->ConditionExpression()); }
@@ -473,7 +473,7 @@ private slots:
         QVERIFY(Build({kRsi, "AND", kObv}));
         ScreenState screen = window->CurrentScreen();
         screen.ScanName = "Weekly breakouts";
-        window->btnClearAll_Click();
+        window->gridPanel->btnClearAll_Click();
         window->LoadScreen(screen);
         QCOMPARE(window->windowTitle(), QString("TickSieve - [Weekly breakouts]"));
         QCOMPARE(window->GridCount(), 2);

@@ -13,14 +13,18 @@ int main(int argc, char* argv[])
     ticksieve::frmMain window;
     window.show();
     if (app.arguments().contains("--typical")) {
-        window.cboIA1->setFocus();
-        window.cboIA1->setCurrentIndex(window.cboIA1->findText("RSI"));
-        window.cboCO->setFocus();
-        window.cboCO->setCurrentIndex(window.cboCO->findText("has been greater than"));
-        window.txtVal1->setFocus();
-        window.txtVal1->setText("70");
-        window.txtTP1->setFocus();
-        window.txtTP1->setText("5");
+        auto* cboIA1 = window.findChild<QComboBox*>("cboIA1");
+        cboIA1->setFocus();
+        cboIA1->setCurrentIndex(cboIA1->findText("RSI"));
+        auto* cboCO = window.findChild<QComboBox*>("cboCO");
+        cboCO->setFocus();
+        cboCO->setCurrentIndex(cboCO->findText("has been greater than"));
+        auto* txtVal1 = window.findChild<QLineEdit*>("txtVal1");
+        txtVal1->setFocus();
+        txtVal1->setText("70");
+        auto* txtTP1 = window.findChild<QLineEdit*>("txtTP1");
+        txtTP1->setFocus();
+        txtTP1->setText("5");
     }
     return app.exec();
 }

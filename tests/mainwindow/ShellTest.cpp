@@ -74,7 +74,7 @@ class ShellTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<frmMain> window;
+    std::unique_ptr<DrivenWindow> window;
 
 private slots:
     void init() { window = ShowWindow(); }

@@ -56,7 +56,7 @@ class UndoTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<frmMain> window;
+    std::unique_ptr<DrivenWindow> window;
     ScreenState stored; // what opening a saved scan puts back
 
     // The screen as the widgets show it, one line per fact, read from the

@@ -1,12 +1,15 @@
-// The condition editor: its four frames, the handlers of its controls and the
-// loading of a stored row.
+// The condition editor: its four frames, the handlers of its controls, BCE and
+// the loading of a stored row.
 
-#include "frmMain.h"
+#include "ConditionEditor.h"
 
 #include "Catalogues.h"
 #include "ConditionGrid.h"
 #include "ConditionSentence.h"
+#include "DrawingPause.h"
 #include "EditorLayout.h"
+#include "Formula.h"
+#include "GridText.h"
 #include "NumberText.h"
 
 #include <QAbstractItemView>
@@ -21,10 +24,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QSignalBlocker>
-#include <QTextEdit>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 namespace ticksieve {
 
@@ -100,13 +102,30 @@ void KeepPlaceWhenHidden(std::initializer_list<QWidget*> widgets)
 
 } // namespace
 
-QWidget* frmMain::CreateEditor()
+ConditionEditor::ConditionEditor(QWidget* parent) : QWidget(parent)
 {
-    auto* editor = new QWidget(this);
-    auto* row = new QHBoxLayout(editor);
+    setObjectName("ConditionEditor");
+    auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(CreateIndicator1Frame(), 1);
+    row->addWidget(CreateComparisonFrame(), 1);
+    row->addWidget(CreateIndicator2Frame(), 1);
+    KeepPlaceWhenHidden(
+        {cboED1, cboIA2, frame4, cboED2, txtTP2, lblTP2, chkModify2, cboModify2, lblModify2, txtModify2, cboModifyED2});
+    RegisterControls();
+}
 
-    frame1 = new QGroupBox("Indicator 1", editor);
+ConditionEditor::~ConditionEditor()
+{
+    // The controls outlive the members: a number box that loses the focus while
+    // they are destroyed must not run a handler over values that are gone.
+    for (QLineEdit* box : NumberBoxes())
+        box->disconnect(this);
+}
+
+QGroupBox* ConditionEditor::CreateIndicator1Frame()
+{
+    frame1 = new QGroupBox("Indicator 1", this);
     frame1->setObjectName("frame1");
     cboIA1 = NewList("cboIA1", frame1, "Choose an indicator");
     cboED1 = NewList("cboED1", frame1);
@@ -128,8 +147,12 @@ QWidget* frmMain::CreateEditor()
     grid1->addWidget(lblModify1, 4, 2, Qt::AlignRight);
     grid1->addWidget(txtModify1, 4, 3);
     grid1->setRowStretch(5, 1);
+    return frame1;
+}
 
-    Frame2 = new QGroupBox("Comparison operator/type", editor);
+QGroupBox* ConditionEditor::CreateComparisonFrame()
+{
+    Frame2 = new QGroupBox("Comparison operator/type", this);
     Frame2->setObjectName("Frame2");
     cboCO = NewList("cboCO", Frame2, "Choose a comparison");
     cboCT = NewList("cboCT", Frame2, "Indicator or value");
@@ -137,20 +160,15 @@ QWidget* frmMain::CreateEditor()
     column2->addWidget(cboCO);
     column2->addWidget(cboCT);
     column2->addStretch(1);
+    return Frame2;
+}
 
-    frame3 = new QGroupBox("Indicator 2", editor);
+QGroupBox* ConditionEditor::CreateIndicator2Frame()
+{
+    frame3 = new QGroupBox("Indicator 2", this);
     frame3->setObjectName("frame3");
     cboIA2 = NewList("cboIA2", frame3, "Choose an indicator");
-    frame4 = new QFrame(frame3);
-    frame4->setObjectName("frame4");
-    txtVal1 = new QLineEdit(frame4);
-    txtVal1->setObjectName("txtVal1");
-    txtVal1->setAlignment(Qt::AlignRight);
-    lblVal1 = NewLabel("lblVal1", "Value", txtVal1, frame4);
-    auto* valueRow = new QHBoxLayout(frame4);
-    valueRow->setContentsMargins(0, 0, 0, 0);
-    valueRow->addWidget(lblVal1);
-    valueRow->addWidget(txtVal1, 1);
+    CreateValueFrame(frame3);
     cboED2 = NewList("cboED2", frame3);
     txtTP2 = NewNumberBox("txtTP2", "1", frame3);
     lblTP2 = NewLabel("lblTP2", "2nd Bar:", txtTP2, frame3);
@@ -176,17 +194,30 @@ QWidget* frmMain::CreateEditor()
     grid3->addWidget(txtModify2, 4, 3);
     grid3->addWidget(cboModifyED2, 5, 0, 1, 2);
     grid3->setRowStretch(6, 1);
+    return frame3;
+}
 
-    KeepPlaceWhenHidden({cboED1, cboIA2, frame4, cboED2, txtTP2, lblTP2, chkModify2, cboModify2, lblModify2,
-                         txtModify2, cboModifyED2});
+QFrame* ConditionEditor::CreateValueFrame(QWidget* parent)
+{
+    frame4 = new QFrame(parent);
+    frame4->setObjectName("frame4");
+    txtVal1 = new QLineEdit(frame4);
+    txtVal1->setObjectName("txtVal1");
+    txtVal1->setAlignment(Qt::AlignRight);
+    lblVal1 = NewLabel("lblVal1", "Value", txtVal1, frame4);
+    auto* valueRow = new QHBoxLayout(frame4);
+    valueRow->setContentsMargins(0, 0, 0, 0);
+    valueRow->addWidget(lblVal1);
+    valueRow->addWidget(txtVal1, 1);
+    return frame4;
+}
 
-    row->addWidget(frame1, 1);
-    row->addWidget(Frame2, 1);
-    row->addWidget(frame3, 1);
-
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             cboIA1, cboED1, txtTP1, chkModify1, cboModify1, txtModify1, cboCO, cboCT, cboIA2, cboED2, txtTP2,
-             chkModify2, cboModify2, txtModify2, cboModifyED2, txtVal1}) {
+// The controls the layouts change, by name; the ones the user works in are watched.
+void ConditionEditor::RegisterControls()
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{cboIA1, cboED1, txtTP1, chkModify1, cboModify1, txtModify1,
+                                                            cboCO, cboCT, cboIA2, cboED2, txtTP2, chkModify2,
+                                                            cboModify2, txtModify2, cboModifyED2, txtVal1}) {
         control->installEventFilter(this);
         editorControls_[control->objectName().toStdString()] = control;
     }
@@ -195,33 +226,161 @@ QWidget* frmMain::CreateEditor()
     for (QWidget* other : std::initializer_list<QWidget*>{frame1, Frame2, frame3, frame4, lblTP1, lblTP2, lblModify1,
                                                           lblModify2, lblVal1})
         editorControls_[other->objectName().toStdString()] = other;
-    return editor;
 }
 
-void frmMain::ConnectEditorHandlers()
+void ConditionEditor::ConnectHandlers()
 {
-    connect(cboIA1, &QComboBox::currentIndexChanged, this, &frmMain::cboIA1_Click);
-    connect(cboED1, &QComboBox::currentIndexChanged, this, &frmMain::cboED1_Click);
-    connect(txtTP1, &QLineEdit::textChanged, this, &frmMain::txtTP1_Change);
-    connect(chkModify1, &QCheckBox::toggled, this, &frmMain::chkModify1_Click);
-    connect(cboModify1, &QComboBox::currentIndexChanged, this, &frmMain::cboModify1_Click);
-    connect(txtModify1, &QLineEdit::textChanged, this, &frmMain::txtModify1_Change);
-    connect(cboCO, &QComboBox::currentIndexChanged, this, &frmMain::cboCO_Click);
-    connect(cboCT, &QComboBox::currentIndexChanged, this, &frmMain::cboCT_Click);
-    connect(cboIA2, &QComboBox::currentIndexChanged, this, &frmMain::cboIA2_Click);
-    connect(cboED2, &QComboBox::currentIndexChanged, this, &frmMain::cboED2_Click);
-    connect(txtTP2, &QLineEdit::textChanged, this, &frmMain::txtTP2_Change);
-    connect(chkModify2, &QCheckBox::toggled, this, &frmMain::chkModify2_Click);
-    connect(cboModify2, &QComboBox::currentIndexChanged, this, &frmMain::cboModify2_Click);
-    connect(txtModify2, &QLineEdit::textChanged, this, &frmMain::txtModify2_Change);
-    connect(cboModifyED2, &QComboBox::currentIndexChanged, this, &frmMain::cboModifyED2_Click);
-    connect(txtVal1, &QLineEdit::textChanged, this, &frmMain::txtVal1_Change);
+    connect(cboIA1, &QComboBox::currentIndexChanged, this, &ConditionEditor::cboIA1_Click);
+    connect(cboED1, &QComboBox::currentIndexChanged, this, &ConditionEditor::cboED1_Click);
+    connect(txtTP1, &QLineEdit::textChanged, this, &ConditionEditor::txtTP1_Change);
+    connect(chkModify1, &QCheckBox::toggled, this, &ConditionEditor::chkModify1_Click);
+    connect(cboModify1, &QComboBox::currentIndexChanged, this, &ConditionEditor::cboModify1_Click);
+    connect(txtModify1, &QLineEdit::textChanged, this, &ConditionEditor::txtModify1_Change);
+    connect(cboCO, &QComboBox::currentIndexChanged, this, &ConditionEditor::cboCO_Click);
+    connect(cboCT, &QComboBox::currentIndexChanged, this, &ConditionEditor::cboCT_Click);
+    connect(cboIA2, &QComboBox::currentIndexChanged, this, &ConditionEditor::cboIA2_Click);
+    connect(cboED2, &QComboBox::currentIndexChanged, this, &ConditionEditor::cboED2_Click);
+    connect(txtTP2, &QLineEdit::textChanged, this, &ConditionEditor::txtTP2_Change);
+    connect(chkModify2, &QCheckBox::toggled, this, &ConditionEditor::chkModify2_Click);
+    connect(cboModify2, &QComboBox::currentIndexChanged, this, &ConditionEditor::cboModify2_Click);
+    connect(txtModify2, &QLineEdit::textChanged, this, &ConditionEditor::txtModify2_Change);
+    connect(cboModifyED2, &QComboBox::currentIndexChanged, this, &ConditionEditor::cboModifyED2_Click);
+    connect(txtVal1, &QLineEdit::textChanged, this, &ConditionEditor::txtVal1_Change);
+}
+
+std::vector<QComboBox*> ConditionEditor::Lists() const
+{
+    return {cboIA1, cboED1, cboModify1, cboCO, cboCT, cboIA2, cboED2, cboModify2, cboModifyED2};
+}
+
+std::vector<QCheckBox*> ConditionEditor::CheckBoxes() const
+{
+    return {chkModify1, chkModify2};
+}
+
+std::vector<QLineEdit*> ConditionEditor::NumberBoxes() const
+{
+    return {txtTP1, txtTP2, txtModify1, txtModify2, txtVal1};
+}
+
+// The sentence of the edited condition into its grid line, then (with a
+// comparison chosen) the stored row and the formula.
+void ConditionEditor::BCE()
+{
+    const SentenceChoices choices = ReadSentenceChoices();
+    // With no first operand there is no condition to show; writing its empty
+    // sentence would blank a stored condition's line.
+    if (cboIA1->currentIndex() < 0)
+        return;
+    const std::string sentence = ConditionSentence(choices);
+    {
+        const DrawingPause pause(window());
+        list_.GridCount = UsedLineCount(grid_->LineTexts());
+        if (list_.GridMode == "ADD") {
+            if (list_.GridCount <= 1) {
+                grid_->SetLineText(0, sentence);
+            } else {
+                // Editing the first line empties the connector; a later line written
+                // after that keeps its own connector instead of joining with nothing.
+                const auto last = static_cast<std::size_t>(list_.GridCount - 1);
+                if (list_.GridOperator.empty())
+                    list_.GridOperator = last < list_.Rows.size() && !list_.Rows[last].Connector.empty()
+                                             ? list_.Rows[last].Connector
+                                             : std::string("AND");
+                grid_->SetLineText(list_.GridCount - 1, list_.GridOperator + " " + sentence);
+            }
+            list_.GridCount = UsedLineCount(grid_->LineTexts());
+        } else if (list_.GridMode == "EDIT" && list_.SelectedRow) {
+            const int line = *list_.SelectedRow;
+            const bool rowOfLastLine = static_cast<int>(list_.Rows.size()) - 1 == list_.GridCount - 1;
+            const ConditionRow* row = line >= 0 && line < static_cast<int>(list_.Rows.size())
+                                          ? &list_.Rows[static_cast<std::size_t>(line)]
+                                          : nullptr;
+            const std::string text = rowOfLastLine && row ? EditedLineText(list_.GridOperator, line, row->LeftBrackets,
+                                                                           row->RightBrackets, sentence)
+                                                          : list_.GridOperator + " " + sentence;
+            grid_->SetLineText(line, text);
+            list_.GridCount = UsedLineCount(grid_->LineTexts());
+        }
+    }
+    if (!working_.ComparisonOperator())
+        return;
+    const int target = list_.GridMode == "EDIT" ? list_.SelectedRow.value_or(-1) : list_.GridCount - 1;
+    StoreCondition(list_, ReadEditorChoices(), working_, *parameters_, grid_->LineText(target));
+    JoinStoredConditions();
+}
+
+void ConditionEditor::JoinStoredConditions()
+{
+    conditionExpression_ = JoinConditions(list_);
+    emit ExpressionChanged(); // UpdateFormula
+}
+
+// With no comparison in the editor BCE stores nothing; the formula must still
+// show a changed bracket, connector or analysis type.
+void ConditionEditor::RebuildFormulaWhenNothingStored()
+{
+    if (working_.ComparisonOperator())
+        return;
+    JoinStoredConditions();
+}
+
+// Every indicator offered, nothing else usable yet; no step is the user's change.
+void ConditionEditor::ClearControls()
+{
+    currentControl_.clear();
+    FillList(cboIA1, Sorted(Catalogues::Instance().FirstOperandItems()));
+    chkModify1->setChecked(false); // chkModify1_Click
+    EmptyList(cboModify1);
+    txtModify1->setText("0"); // txtModify1_Change
+    working_.SetModify1(0.0);
+    EmptyList(cboCO);
+    working_.SetComparisonOperator(std::nullopt);
+    EmptyList(cboCT);
+    txtTP1->setText("0"); // txtTP1_Change
+    working_.SetTP1(0.0);
+    EmptyList(cboIA2);
+    EmptyList(cboModify2);
+    chkModify2->setChecked(false); // chkModify2_Click
+    txtTP2->setText("1");          // txtTP2_Change
+    working_.SetTP2(1.0);
+    SetEditorLayout(EditorMode::NothingChosen);
+}
+
+std::string ConditionEditor::TP1Caption() const
+{
+    return lblTP1->text().toStdString();
+}
+
+void ConditionEditor::SetTP1Caption(const std::string& caption)
+{
+    lblTP1->setText(QString::fromStdString(caption));
+}
+
+std::vector<ControlLook> ConditionEditor::Look() const
+{
+    std::vector<ControlLook> look;
+    for (const auto& [name, control] : editorControls_)
+        look.push_back({!control->isHidden(), !control->testAttribute(Qt::WA_ForceDisabled)});
+    return look;
+}
+
+// A look of another set of controls is left alone.
+void ConditionEditor::SetLook(const std::vector<ControlLook>& look)
+{
+    if (look.size() != editorControls_.size())
+        return;
+    auto next = look.begin();
+    for (const auto& [name, control] : editorControls_) {
+        control->setHidden(!next->Shown);
+        control->setEnabled(next->Enabled);
+        ++next;
+    }
 }
 
 // The parameters in use, for a tooltip: an indicator list's entry (open or
-// chosen) shows the indicator's code as the preferences set it now; a grid line
-// shows its condition's code, which is what the formula runs. Empty elsewhere.
-QString frmMain::ParameterToolTip(QObject* watched, const QPoint& pos) const
+// chosen) shows the indicator's code as the preferences set it now. Empty elsewhere.
+QString ConditionEditor::ParameterToolTip(QObject* watched, const QPoint& pos) const
 {
     auto indicatorCode = [this](const QVariant& entry) {
         return entry.isValid() ? QString::fromStdString(IndicatorCode(entry.toInt(), *parameters_)) : QString();
@@ -232,29 +391,24 @@ QString frmMain::ParameterToolTip(QObject* watched, const QPoint& pos) const
         if (watched == list->view()->viewport())
             return indicatorCode(list->view()->indexAt(pos).data(Qt::UserRole));
     }
-    if (watched == MSFlexGrid1->viewport()) {
-        const int line = MSFlexGrid1->rowAt(pos.y());
-        if (line < 0 || line >= list_.GridCount || line >= static_cast<int>(list_.Rows.size()))
-            return {};
-        const ConditionRow& row = list_.Rows[static_cast<std::size_t>(line)];
-        return QString::fromStdString(row.CodeLeft.empty() ? row.CodeRight : row.CodeLeft + " " + row.CodeRight);
-    }
     return {};
 }
 
+// Switching to another window or opening a menu neither enters nor leaves a control.
+bool ConditionEditor::IsUsersFocusChange(const QEvent* event)
+{
+    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
 // Focus-in names the control in CurrentControl; leaving a number box shows what
-// was stored; the bar boxes take digits only; a right press on the formula box
-// opens the Edit menu; the indicator lists and the grid show the parameters in use.
-bool frmMain::eventFilter(QObject* watched, QEvent* event)
+// was stored; the bar boxes take digits only; the indicator lists show the parameters in use.
+bool ConditionEditor::eventFilter(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (IsUndoKey(watched, event)) {
-        event->ignore(); // the window's Undo or Redo, not the box's
-        return true;
-    }
     if (event->type() == QEvent::ToolTip &&
         (watched == cboIA1 || watched == cboIA2 || watched == cboIA1->view()->viewport() ||
-         watched == cboIA2->view()->viewport() || watched == MSFlexGrid1->viewport())) {
+         watched == cboIA2->view()->viewport())) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const QString text = ParameterToolTip(watched, help->pos());
         if (text.isEmpty())
@@ -263,38 +417,21 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
             QToolTip::showText(help->globalPos(), text, widget);
         return true;
     }
-    if (event->type() == QEvent::MouseButtonPress && watched == txtForumlae->viewport()) {
-        const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::RightButton) {
-            txtForumlae_MouseDown(mouse->globalPosition().toPoint());
-            return true;
-        }
-    } else if (event->type() == QEvent::FocusIn && widget && editorControls_.contains(widget->objectName().toStdString())) {
+    if (event->type() == QEvent::FocusIn && widget && editorControls_.contains(widget->objectName().toStdString())) {
         currentControl_ = widget->objectName().toStdString();
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            BeginAction(); // the user enters a control
-    } else if (event->type() == QEvent::FocusIn && watched == txtRange) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            BeginAction();
-    } else if (event->type() == QEvent::FocusOut) {
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        // Switching to another window or opening a menu is not leaving the box.
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            if (watched == txtTP1)
-                txtTP1_LostFocus();
-            else if (watched == txtTP2)
-                txtTP2_LostFocus();
-            else if (watched == txtVal1)
-                txtVal1_LostFocus();
-            else if (watched == txtModify1)
-                txtModify1_LostFocus();
-            else if (watched == txtModify2)
-                txtModify2_LostFocus();
-            else if (watched == txtRange)
-                txtRange_LostFocus();
-        }
+        if (IsUsersFocusChange(event))
+            emit ControlEntered(); // the user enters a control
+    } else if (event->type() == QEvent::FocusOut && IsUsersFocusChange(event)) {
+        if (watched == txtTP1)
+            txtTP1_LostFocus();
+        else if (watched == txtTP2)
+            txtTP2_LostFocus();
+        else if (watched == txtVal1)
+            txtVal1_LostFocus();
+        else if (watched == txtModify1)
+            txtModify1_LostFocus();
+        else if (watched == txtModify2)
+            txtModify2_LostFocus();
     } else if (event->type() == QEvent::KeyPress && (watched == txtTP1 || watched == txtTP2)) {
         // Only typed characters are filtered: a digit goes in, any other character
         // (and a paste, which would bring any) is discarded before it reaches the
@@ -308,10 +445,10 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
         if ((typesCharacter && !digit) || key->matches(QKeySequence::Paste))
             return true;
     }
-    return QMainWindow::eventFilter(watched, event);
+    return QWidget::eventFilter(watched, event);
 }
 
-void frmMain::SetEditorLayout(EditorMode mode)
+void ConditionEditor::SetEditorLayout(EditorMode mode)
 {
     for (const LayoutChange& change : EditorLayout(mode)) {
         const auto found = editorControls_.find(change.Control);
@@ -329,7 +466,7 @@ void frmMain::SetEditorLayout(EditorMode mode)
 }
 
 // Choosing the first operand resets the rest of the condition.
-void frmMain::cboIA1_Click()
+void ConditionEditor::cboIA1_Click()
 {
     if (cboIA1->currentIndex() < 0)
         return;
@@ -356,20 +493,20 @@ void frmMain::cboIA1_Click()
     FillList(cboCO, catalogues.IsIndicator(a) ? catalogues.ComparisonItems(a) : std::vector<ListItem>{});
 }
 
-void frmMain::cboED1_Click()
+void ConditionEditor::cboED1_Click()
 {
     if (cboED1->currentIndex() >= 0 && currentControl_ == "cboED1")
         BCE();
 }
 
-void frmMain::txtTP1_Change()
+void ConditionEditor::txtTP1_Change()
 {
     working_.SetTP1(Text(txtTP1));
     if (currentControl_ == "txtTP1")
         BCE();
 }
 
-void frmMain::chkModify1_Click()
+void ConditionEditor::chkModify1_Click()
 {
     if (chkModify1->isChecked()) {
         lblModify1->setEnabled(true);
@@ -388,13 +525,13 @@ void frmMain::chkModify1_Click()
         BCE();
 }
 
-void frmMain::cboModify1_Click()
+void ConditionEditor::cboModify1_Click()
 {
     if (cboModify1->currentIndex() >= 0 && currentControl_ == "cboModify1")
         BCE();
 }
 
-void frmMain::txtModify1_Change()
+void ConditionEditor::txtModify1_Change()
 {
     working_.SetModify1(Text(txtModify1));
     if (currentControl_ == "txtModify1")
@@ -402,7 +539,7 @@ void frmMain::txtModify1_Change()
 }
 
 // Choosing a comparison decides what A is compared with and which controls B needs.
-void frmMain::cboCO_Click()
+void ConditionEditor::cboCO_Click()
 {
     if (cboCO->currentIndex() < 0)
         return;
@@ -472,7 +609,7 @@ void frmMain::cboCO_Click()
         BCE();
 }
 
-void frmMain::cboCT_Click()
+void ConditionEditor::cboCT_Click()
 {
     if (cboCT->currentIndex() < 0)
         return;
@@ -496,7 +633,7 @@ void frmMain::cboCT_Click()
         BCE();
 }
 
-void frmMain::FillSecondIndicatorList(SecondListFill how)
+void ConditionEditor::FillSecondIndicatorList(SecondListFill how)
 {
     const Catalogues& catalogues = Catalogues::Instance();
     const int a = ItemData(cboIA1).value_or(-1);
@@ -516,7 +653,7 @@ void frmMain::FillSecondIndicatorList(SecondListFill how)
     }
 }
 
-void frmMain::cboIA2_Click()
+void ConditionEditor::cboIA2_Click()
 {
     if (cboIA2->currentIndex() < 0)
         return;
@@ -537,20 +674,20 @@ void frmMain::cboIA2_Click()
         BCE();
 }
 
-void frmMain::cboED2_Click()
+void ConditionEditor::cboED2_Click()
 {
     if (cboED2->currentIndex() >= 0 && currentControl_ == "cboED2")
         BCE();
 }
 
-void frmMain::txtTP2_Change()
+void ConditionEditor::txtTP2_Change()
 {
     working_.SetTP2(Text(txtTP2));
     if (currentControl_ == "txtTP2")
         BCE();
 }
 
-void frmMain::chkModify2_Click()
+void ConditionEditor::chkModify2_Click()
 {
     if (chkModify2->isChecked()) {
         lblModify2->setEnabled(true);
@@ -574,59 +711,59 @@ void frmMain::chkModify2_Click()
         BCE();
 }
 
-void frmMain::cboModify2_Click()
+void ConditionEditor::cboModify2_Click()
 {
     if (cboModify2->currentIndex() >= 0 && currentControl_ == "cboModify2")
         BCE();
 }
 
-void frmMain::txtModify2_Change()
+void ConditionEditor::txtModify2_Change()
 {
     working_.SetModify2(Text(txtModify2));
     if (currentControl_ == "txtModify2")
         BCE();
 }
 
-void frmMain::cboModifyED2_Click()
+void ConditionEditor::cboModifyED2_Click()
 {
     if (cboModifyED2->currentIndex() >= 0 && currentControl_ == "cboModifyED2")
         BCE();
 }
 
-void frmMain::txtVal1_Change()
+void ConditionEditor::txtVal1_Change()
 {
     working_.SetValue1(Text(txtVal1));
     if (currentControl_ == "txtVal1")
         BCE();
 }
 
-void frmMain::txtTP1_LostFocus()
+void ConditionEditor::txtTP1_LostFocus()
 {
     txtTP1->setText(QString::number(working_.TP1Value())); // txtTP1_Change
 }
 
-void frmMain::txtTP2_LostFocus()
+void ConditionEditor::txtTP2_LostFocus()
 {
     txtTP2->setText(QString::number(working_.TP2Value())); // txtTP2_Change
 }
 
-void frmMain::txtVal1_LostFocus()
+void ConditionEditor::txtVal1_LostFocus()
 {
     txtVal1->setText(QString::fromStdString(working_.Value1())); // txtVal1_Change
 }
 
-void frmMain::txtModify1_LostFocus()
+void ConditionEditor::txtModify1_LostFocus()
 {
     txtModify1->setText(QString::fromStdString(FormatNumber(working_.Modify1()))); // txtModify1_Change
 }
 
-void frmMain::txtModify2_LostFocus()
+void ConditionEditor::txtModify2_LostFocus()
 {
     txtModify2->setText(QString::fromStdString(FormatNumber(working_.Modify2()))); // txtModify2_Change
 }
 
 // Puts a stored row back into the editor, as the editor would show it.
-void frmMain::LoadRowIntoEditor(const ConditionRow& row, int line)
+void ConditionEditor::LoadRowIntoEditor(const ConditionRow& row, int line)
 {
     LoadEditor(EditorStateOfRow(row));
     list_.GridOperator = line == 0 ? std::string() : row.Connector;
@@ -635,35 +772,35 @@ void frmMain::LoadRowIntoEditor(const ConditionRow& row, int line)
 // Each step runs the handlers a user's change would; none of them rebuilds the
 // condition, because CurrentControl names no editor control. A step that
 // cannot be applied is left out.
-void frmMain::LoadEditor(const EditorState& editor)
+void ConditionEditor::LoadEditor(const EditorState& editor)
 {
     const EditorState e = editor; // the handlers below must not see it change under them
     loadingRow_ = true;
     currentControl_.clear();
-    Select(cboIA1, GetListIndex(e.IndicatorA, cboIA1), &frmMain::cboIA1_Click);
-    SelectText(cboED1, e.DetailA, &frmMain::cboED1_Click);
+    Select(cboIA1, GetListIndex(e.IndicatorA, cboIA1), &ConditionEditor::cboIA1_Click);
+    SelectText(cboED1, e.DetailA, &ConditionEditor::cboED1_Click);
     if (e.ComparisonOperator)
-        Select(cboCO, GetListIndex(e.ComparisonOperator, cboCO), &frmMain::cboCO_Click);
+        Select(cboCO, GetListIndex(e.ComparisonOperator, cboCO), &ConditionEditor::cboCO_Click);
     else
         cboCO->setCurrentIndex(-1);
     txtTP1->setText(QString::fromStdString(e.TP1Text));
     chkModify1->setChecked(e.ModifyA);
     txtModify1->setText(QString::fromStdString(e.Modify1Text));
-    SelectText(cboModify1, e.ModifyKindA, &frmMain::cboModify1_Click);
-    SelectText(cboCT, e.CompareTo, &frmMain::cboCT_Click);
-    Select(cboIA2, GetListIndex(e.IndicatorB, cboIA2), &frmMain::cboIA2_Click);
-    SelectText(cboED2, e.DetailB, &frmMain::cboED2_Click);
+    SelectText(cboModify1, e.ModifyKindA, &ConditionEditor::cboModify1_Click);
+    SelectText(cboCT, e.CompareTo, &ConditionEditor::cboCT_Click);
+    Select(cboIA2, GetListIndex(e.IndicatorB, cboIA2), &ConditionEditor::cboIA2_Click);
+    SelectText(cboED2, e.DetailB, &ConditionEditor::cboED2_Click);
     txtTP2->setText(QString::fromStdString(e.TP2Text));
     chkModify2->setChecked(e.ModifyB);
     txtModify2->setText(QString::fromStdString(e.Modify2Text));
-    SelectText(cboModify2, e.ModifyKindB, &frmMain::cboModify2_Click);
-    SelectText(cboModifyED2, e.ModifyUnitB, &frmMain::cboModifyED2_Click);
+    SelectText(cboModify2, e.ModifyKindB, &ConditionEditor::cboModify2_Click);
+    SelectText(cboModifyED2, e.ModifyUnitB, &ConditionEditor::cboModifyED2_Click);
     txtVal1->setText(QString::fromStdString(e.Value1Text));
     loadingRow_ = false;
 }
 
 // The editor's choices; a detail list that is hidden counts as no choice.
-EditorState frmMain::CurrentEditor() const
+EditorState ConditionEditor::CurrentEditor() const
 {
     EditorState e;
     e.IndicatorA = ItemData(cboIA1);
@@ -686,7 +823,7 @@ EditorState frmMain::CurrentEditor() const
 }
 
 // Selecting an entry runs the list's handler once, also when that entry was already selected.
-void frmMain::Select(QComboBox* list, int index, void (frmMain::*handler)())
+void ConditionEditor::Select(QComboBox* list, int index, void (ConditionEditor::*handler)())
 {
     if (index < 0) {
         list->setCurrentIndex(-1);
@@ -700,14 +837,14 @@ void frmMain::Select(QComboBox* list, int index, void (frmMain::*handler)())
         list->setCurrentIndex(index);
 }
 
-void frmMain::SelectText(QComboBox* list, const std::string& text, void (frmMain::*handler)())
+void ConditionEditor::SelectText(QComboBox* list, const std::string& text, void (ConditionEditor::*handler)())
 {
     const int index = list->findText(QString::fromStdString(text), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index >= 0)
         Select(list, index, handler);
 }
 
-int frmMain::GetListIndex(std::optional<int> number, const QComboBox* list)
+int ConditionEditor::GetListIndex(std::optional<int> number, const QComboBox* list)
 {
     if (!number)
         return -1;
@@ -718,15 +855,15 @@ int frmMain::GetListIndex(std::optional<int> number, const QComboBox* list)
 }
 
 // The window's control that has the input focus, by name.
-std::string frmMain::FocusedControlName() const
+std::string ConditionEditor::FocusedControlName() const
 {
-    const QWidget* widget = focusWidget();
+    const QWidget* widget = window()->focusWidget();
     while (widget && widget->objectName().isEmpty())
         widget = widget->parentWidget();
     return widget ? widget->objectName().toStdString() : std::string();
 }
 
-SentenceChoices frmMain::ReadSentenceChoices() const
+SentenceChoices ConditionEditor::ReadSentenceChoices() const
 {
     SentenceChoices c;
     c.IndicatorA = ItemData(cboIA1);
@@ -751,7 +888,7 @@ SentenceChoices frmMain::ReadSentenceChoices() const
     return c;
 }
 
-EditorChoices frmMain::ReadEditorChoices() const
+EditorChoices ConditionEditor::ReadEditorChoices() const
 {
     EditorChoices c;
     c.IndicatorA = ItemData(cboIA1);
@@ -768,17 +905,17 @@ EditorChoices frmMain::ReadEditorChoices() const
     return c;
 }
 
-std::string frmMain::Text(const QComboBox* list)
+std::string ConditionEditor::Text(const QComboBox* list)
 {
     return list->currentIndex() < 0 ? std::string() : list->currentText().toStdString();
 }
 
-std::string frmMain::Text(const QLineEdit* box)
+std::string ConditionEditor::Text(const QLineEdit* box)
 {
     return box->text().toStdString();
 }
 
-std::optional<int> frmMain::ItemData(const QComboBox* list)
+std::optional<int> ConditionEditor::ItemData(const QComboBox* list)
 {
     if (list->currentIndex() < 0)
         return std::nullopt;
