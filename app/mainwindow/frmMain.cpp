@@ -189,11 +189,6 @@ void frmMain::SetEditorLayout(EditorMode mode)
     editor_->SetEditorLayout(mode);
 }
 
-int frmMain::GetListIndex(std::optional<int> number, const QComboBox* list)
-{
-    return ConditionEditor::GetListIndex(number, list);
-}
-
 void frmMain::HighlightText()
 {
     ApplyHighlight(txtForumlae);
@@ -359,11 +354,6 @@ std::optional<int> frmMain::ComparisonOperator() const
     return editor_->Working().ComparisonOperator();
 }
 
-void frmMain::SetCurrentControl(const std::string& name)
-{
-    editor_->SetCurrentControl(name);
-}
-
 std::string frmMain::CurrentControl() const
 {
     return editor_->CurrentControl();
@@ -379,29 +369,14 @@ const ConditionList& frmMain::Conditions() const
     return editor_->Conditions();
 }
 
-void frmMain::SetSelectedRow(std::optional<int> row)
-{
-    Conditions().SelectedRow = row;
-}
-
 std::optional<int> frmMain::SelectedRow() const
 {
     return Conditions().SelectedRow;
 }
 
-void frmMain::SetGridCount(int count)
-{
-    Conditions().GridCount = count;
-}
-
 int frmMain::GridCount() const
 {
     return Conditions().GridCount;
-}
-
-void frmMain::SetGridOperator(const std::string& op)
-{
-    Conditions().GridOperator = op;
 }
 
 std::string frmMain::GridOperator() const
@@ -422,21 +397,6 @@ std::string frmMain::GridMode() const
 std::string frmMain::ConditionExpression() const
 {
     return editor_->ConditionExpression();
-}
-
-void frmMain::SetConditionExpression(const std::string& expression)
-{
-    editor_->SetConditionExpression(expression);
-}
-
-EditorState frmMain::CurrentEditor() const
-{
-    return editor_->CurrentEditor();
-}
-
-void frmMain::LoadEditor(const EditorState& editor)
-{
-    editor_->LoadEditor(editor);
 }
 
 } // namespace ticksieve

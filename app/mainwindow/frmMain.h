@@ -55,7 +55,7 @@ public:
     // The program's settings branch; null keeps the catalogue defaults and stores nothing.
     void SetSettings(CProgramSettings* settings);
 
-    // Public properties, each written by its Set operation.
+    // Public properties, with the Set operations the other units use.
     void SetScanName(const std::string& name); // also sets the caption
     std::string ScanName() const { return scanName_; }
     void SetModify1(std::string_view text);
@@ -64,9 +64,7 @@ public:
     double Modify2() const;
     void SetValue1(std::string_view text);
     std::string Value1() const;
-    void SetCurrentControl(const std::string& name);
     std::string CurrentControl() const;
-    void SetSelectedRow(std::optional<int> row);
     std::optional<int> SelectedRow() const;
     void SetAnalysisType(int type); // selects its option button, which runs that button's click
     int AnalysisType() const { return analysisType_; }
@@ -78,9 +76,7 @@ public:
     void ShowScanRangeNumber(); // the range box shows ScanRangeNumber
     void SetScanRange(int range);
     int ScanRange() const { return scanRange_; }
-    void SetGridCount(int count);
     int GridCount() const;
-    void SetGridOperator(const std::string& op);
     std::string GridOperator() const;
     void SetGridMode(const std::string& mode);
     std::string GridMode() const;
@@ -94,9 +90,7 @@ public:
     // The chain and the editor routines.
     void BCE();
     void UpdateFormula();
-    void HighlightText();
     void SetEditorLayout(EditorMode mode);
-    static int GetListIndex(std::optional<int> number, const QComboBox* list);
 
     // For the other units.
     void SetFilterExpression(const std::string& expression) { filterExpression_ = expression; }
@@ -104,7 +98,6 @@ public:
     ConditionList& Conditions();
     const ConditionList& Conditions() const;
     std::string ConditionExpression() const;
-    void SetConditionExpression(const std::string& expression);
     std::string FormulaBoxText() const { return formulaText_; } // lines joined by CR LF
     std::vector<std::string> GridLineTexts() const;             // the GridCount lines in use
     void LoadScreen(const ScreenState& screen);
@@ -123,9 +116,6 @@ public:
 
     // The undo history: the whole screen before each completed user action.
     ScreenSnapshot CurrentSnapshot() const;
-    void RestoreSnapshot(const ScreenSnapshot& snapshot);
-    EditorState CurrentEditor() const;
-    void LoadEditor(const EditorState& editor);
     const UndoHistory<ScreenSnapshot>& History() const { return history_; }
     static constexpr std::size_t kUndoLimit = 100;
 
@@ -203,7 +193,10 @@ private:
     void ShowEmptyScreen();
     void ClearFormulaAndName();
 
+    void HighlightText();
+
     // Undo history steps.
+    void RestoreSnapshot(const ScreenSnapshot& snapshot);
     void BeginAction();
     void EndAction();
     void KeepAsPresent();

@@ -154,7 +154,7 @@ ScreenSnapshot frmMain::CurrentSnapshot() const
     snapshot.GridMode = GridMode();
     snapshot.GridOperator = GridOperator();
     snapshot.SelectedRow = SelectedRow();
-    snapshot.Editor = CurrentEditor();
+    snapshot.Editor = editor_->CurrentEditor();
     snapshot.TP1Caption = editor_->TP1Caption();
     snapshot.EditorLook = editor_->Look();
     snapshot.Working = editor_->Working();
@@ -179,7 +179,7 @@ void frmMain::RestoreSnapshot(const ScreenSnapshot& snapshot)
                 MSFlexGrid1->SetLineText(line, lines[static_cast<std::size_t>(line)]);
         ConditionList& list = editor_->Conditions();
         list.GridCount = used;
-        LoadEditor(snapshot.Editor);
+        editor_->LoadEditor(snapshot.Editor);
         editor_->SetTP1Caption(snapshot.TP1Caption);
         editor_->SetLook(snapshot.EditorLook);
         list.GridMode = snapshot.GridMode;
