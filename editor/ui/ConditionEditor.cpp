@@ -113,6 +113,13 @@ ConditionEditor::ConditionEditor(QWidget* parent) : QWidget(parent)
     KeepPlaceWhenHidden(
         {cboED1, cboIA2, frame4, cboED2, txtTP2, lblTP2, chkModify2, cboModify2, lblModify2, txtModify2, cboModifyED2});
     RegisterControls();
+    SetParameters(nullptr);
+}
+
+void ConditionEditor::SetParameters(const ParameterSource* parameters)
+{
+    static const CatalogueDefaults defaults;
+    parameters_ = parameters ? parameters : &defaults;
 }
 
 ConditionEditor::~ConditionEditor()

@@ -45,9 +45,10 @@ public:
     explicit ConditionEditor(QWidget* parent = nullptr);
     ~ConditionEditor() override;
 
-    // The grid BCE writes the sentences into, and where indicator parameters come from.
+    // The grid BCE writes the sentences into (set before the first change), and where indicator
+    // parameters come from (null: the catalogue defaults).
     void SetGrid(ConditionGrid* grid) { grid_ = grid; }
-    void SetParameters(const ParameterSource* parameters) { parameters_ = parameters; }
+    void SetParameters(const ParameterSource* parameters);
     void ConnectHandlers();
 
     ConditionList& Conditions() { return list_; }
