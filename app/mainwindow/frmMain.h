@@ -2,11 +2,9 @@
 
 #include "ConditionCode.h"
 #include "ConditionList.h"
-#include "EditorState.h"
 #include "ScreenSnapshot.h"
 #include "ScreenState.h"
 #include "UndoHistory.h"
-#include "WorkingValues.h"
 
 #include <QMainWindow>
 
@@ -18,7 +16,6 @@
 
 class QAbstractButton;
 class QAction;
-class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
