@@ -65,7 +65,7 @@ public:
     void SetEditorLayout(EditorMode mode);
     static int GetListIndex(std::optional<int> number, const QComboBox* list);
     void JoinStoredConditions();            // the formula of the stored rows
-    void RebuildFormulaWhenNothingStored(); // after a change BCE stores nothing for
+    void RebuildFormulaWhenNothingStored(); // the same, when BCE stored no condition
     void ClearControls();                   // the editor of the empty screen
     void LoadRowIntoEditor(const ConditionRow& row, int line);
     void LoadEditor(const EditorState& editor);
