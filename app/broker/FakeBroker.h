@@ -28,7 +28,6 @@ public:
     {
         failures_[callPrefix] = code;
     }
-    void ClearFailures() { failures_.clear(); }
     // Runs before each call is answered (a host that closes while it is being called, for example).
     std::function<void(const std::string& call)> beforeCall;
 

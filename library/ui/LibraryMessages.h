@@ -23,7 +23,6 @@ class MessageBoxes : public LibraryMessages
 {
 public:
     explicit MessageBoxes(QWidget* owner) : owner_(owner) {}
-    void SetOwner(QWidget* owner) { owner_ = owner; }
 
     void Information(const QString& title, const QString& text) override;
     void Exclamation(const QString& title, const QString& text) override;

@@ -2,14 +2,12 @@
 
 #include "ScreenHost.h"
 
-#include <QString>
-
 #include <string>
 
 namespace ticksieve {
 
-// Lets the scan library work on a main window that offers CurrentScreen(),
-// LoadScreen(const ScreenState&), Conditions() and a ScanName setter.
+// Lets the scan library work on a main window that offers CurrentScreen(), LoadScreen(const ScreenState&),
+// SetScanNumbers() and SetScanName().
 template <class MainWindow> class MainWindowScreenHost : public ScreenHost
 {
 public:
@@ -17,22 +15,8 @@ public:
 
     ScreenState CurrentScreen() const override { return window_.CurrentScreen(); }
     void LoadScreen(const ScreenState& screen) override { window_.LoadScreen(screen); }
-    void SetScanNumbers(std::optional<std::int32_t> recordNumber) override
-    {
-        if constexpr (requires { window_.SetScanNumbers(recordNumber); }) {
-            window_.SetScanNumbers(recordNumber);
-        } else {
-            for (auto& row : window_.Conditions().Rows)
-                row.ScanNumber = recordNumber;
-        }
-    }
-    void SetScanName(const std::string& name) override
-    {
-        if constexpr (requires { window_.SetScanName(name); })
-            window_.SetScanName(name);
-        else
-            window_.SetScanName(QString::fromStdString(name));
-    }
+    void SetScanNumbers(std::optional<std::int32_t> recordNumber) override { window_.SetScanNumbers(recordNumber); }
+    void SetScanName(const std::string& name) override { window_.SetScanName(name); }
 
 private:
     MainWindow& window_;
