@@ -5,18 +5,11 @@
 namespace ticksieve {
 
 // Where the help lives in the program folder.
-// The compiled help file of the Windows help viewer.
-inline constexpr const char* CompiledHelpFile = "TS.chm";
 // The read-me page.
 inline constexpr const char* ReadmeFile = "Readme.htm";
-// The folder of the HTML help pages and its start page, for systems without the help viewer.
+// The folder of the HTML help pages and its start page.
 inline constexpr const char* HelpFolder = "help";
 inline constexpr const char* HelpStartPage = "index.html";
-
-inline std::filesystem::path CompiledHelpPath(const std::filesystem::path& programFolder)
-{
-    return programFolder / CompiledHelpFile;
-}
 
 inline std::filesystem::path HelpContentsPath(const std::filesystem::path& programFolder)
 {

@@ -33,13 +33,9 @@ HelpOpener::HelpOpener(QString programFolder)
 
 void HelpOpener::OpenContents(QWidget* owner) const
 {
-    // The compiled help where the system has its viewer and the file is there; else the HTML pages.
-    const QString compiled = InFolder(programFolder_, QString::fromLatin1(CompiledHelpFile));
     const QString pages = InFolder(programFolder_, QStringLiteral("%1/%2").arg(QString::fromLatin1(HelpFolder),
                                                                             QString::fromLatin1(HelpStartPage)));
-    const bool shown = viewer_ && QFileInfo(compiled).isFile() ? viewer_(owner, compiled)
-                                                                : OpenExistingFile(openUrl_, pages);
-    if (shown)
+    if (OpenExistingFile(openUrl_, pages))
         return;
     QWidget* target = owner ? owner : QApplication::focusWidget();
     if (!target)

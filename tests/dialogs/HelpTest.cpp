@@ -534,54 +534,6 @@ private slots:
         QCOMPARE(helpKeys, 1);
     }
 
-    void contentsUseTheHelpViewerWhereThereIsOne_data()
-    {
-        QTest::addColumn<bool>("compiledHelpPresent");
-        QTest::addColumn<bool>("viewerShows");
-        QTest::addColumn<int>("viewerCalls");
-        QTest::addColumn<int>("browserCalls");
-        QTest::addColumn<int>("helpKeys");
-        QTest::newRow("viewer shows the help") << true << true << 1 << 0 << 0;
-        QTest::newRow("viewer fails: help key") << true << false << 1 << 0 << 1;
-        QTest::newRow("no compiled help: the pages") << false << true << 0 << 1 << 0;
-    }
-    void contentsUseTheHelpViewerWhereThereIsOne()
-    {
-        QFETCH(bool, compiledHelpPresent);
-        QFETCH(bool, viewerShows);
-        QFETCH(int, viewerCalls);
-        QFETCH(int, browserCalls);
-        QFETCH(int, helpKeys);
-        QTemporaryDir folder;
-        QVERIFY(QDir().mkpath(folder.filePath(QStringLiteral("help"))));
-        QVERIFY(QFile::copy(ProgramDir + QStringLiteral("/help/index.html"), folder.filePath("help/index.html")));
-        if (compiledHelpPresent) {
-            QFile compiled(folder.filePath(QStringLiteral("TS.chm")));
-            QVERIFY(compiled.open(QIODevice::WriteOnly));
-        }
-        HelpOpener opener(folder.path());
-        QStringList viewed;
-        int browser = 0;
-        QWidget owner;
-        opener.SetHelpViewer([&](QWidget* o, const QString& file) {
-            viewed << file;
-            return o == &owner && viewerShows;
-        });
-        opener.SetUrlOpener([&](const QUrl& url) {
-            ++browser;
-            return url == QUrl::fromLocalFile(folder.filePath(QStringLiteral("help/index.html")));
-        });
-        int keys = 0;
-        KeyCounter counter(&owner, &keys);
-        opener.OpenContents(&owner);
-        QCoreApplication::processEvents();
-        QCOMPARE(viewed.size(), viewerCalls);
-        if (viewerCalls)
-            QCOMPARE(viewed.front(), QDir(folder.path()).filePath(QStringLiteral("TS.chm")));
-        QCOMPARE(browser, browserCalls);
-        QCOMPARE(keys, helpKeys);
-    }
-
     void readmeOpensThePageOrNothing_data()
     {
         QTest::addColumn<bool>("present");
