@@ -5,9 +5,7 @@
 #include "HelpFiles.h"
 #include "HelpOpener.h"
 #include "Catalogues.h"
-#ifdef TICKSIEVE_HAVE_SENTENCES
 #include "ConditionSentence.h"
-#endif
 #ifdef TICKSIEVE_HELP_HAS_HOST
 #include "engine/AnalysisRunner.h"
 #include "engine/AsciiImport.h"
@@ -361,7 +359,6 @@ private slots:
 
     void sentencesAreWhatTheGridShows()
     {
-#ifdef TICKSIEVE_HAVE_SENTENCES
         const auto shown = ElementsOfClass(QStringLiteral("p"), QStringLiteral("sentence"));
         for (const auto& [id, e] : Examples()) {
             const QString key = QStringLiteral("sentence-") + id;
@@ -389,9 +386,6 @@ private slots:
             QCOMPARE(shown.at(key), QString::fromStdString(ConditionSentence(s)));
         }
         QCOMPARE(shown.at("sentence-first-screen"), shown.at("sentence-cmp-9"));
-#else
-        QSKIP("the sentence builder is not part of this build");
-#endif
     }
 
     // The examples of the pages on importing quotes and on the results are what the stand-in host does with them:

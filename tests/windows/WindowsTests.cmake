@@ -46,21 +46,17 @@ foreach(windows_test test_windows_registry test_windows_windowing test_windows_b
     target_compile_options(${windows_test} PRIVATE ${windows_test_quiet})
 endforeach()
 
-# The program's start-up and run over the Windows layer, once the shell and its test doubles are there.
-if(TARGET ticksieve_shell AND EXISTS ${PROJECT_SOURCE_DIR}/tests/link/FakeShell.h)
-    ticksieve_add_gtest(test_windows_host_link SOURCES ${windows_test_dir}/HostLinkOnWindowsTest.cpp
-        LIBS ticksieve_shell ticksieve_win32 advapi32 user32)
-    target_include_directories(test_windows_host_link PRIVATE ${windows_test_dir} ${PROJECT_SOURCE_DIR}/tests/link)
-    target_compile_options(test_windows_host_link PRIVATE ${windows_test_quiet})
-    add_dependencies(test_windows_host_link broker-double window-helper)
-endif()
+# The program's start-up and run over the Windows layer.
+ticksieve_add_gtest(test_windows_host_link SOURCES ${windows_test_dir}/HostLinkOnWindowsTest.cpp
+    LIBS ticksieve_shell ticksieve_win32 advapi32 user32)
+target_include_directories(test_windows_host_link PRIVATE ${windows_test_dir} ${PROJECT_SOURCE_DIR}/tests/link)
+target_compile_options(test_windows_host_link PRIVATE ${windows_test_quiet})
+add_dependencies(test_windows_host_link broker-double window-helper)
 
 # Tests that share the desktop's windows or the automation double's registration never run at once.
 set_tests_properties(test_windows_windowing PROPERTIES RESOURCE_LOCK windows_desktop)
 set_tests_properties(test_windows_broker PROPERTIES RESOURCE_LOCK windows_com_double)
-if(TEST test_windows_host_link)
-    set_tests_properties(test_windows_host_link PROPERTIES RESOURCE_LOCK "windows_desktop;windows_com_double")
-endif()
+set_tests_properties(test_windows_host_link PROPERTIES RESOURCE_LOCK "windows_desktop;windows_com_double")
 
 # The windows the end-to-end test under wine checks (run-wine-e2e.sh).
 add_executable(window-probe ${windows_test_dir}/WindowProbe.cpp)
