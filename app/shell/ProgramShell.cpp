@@ -1,23 +1,15 @@
 #include "ProgramShell.h"
 
-#include "frmMain.h"
-
-#if defined(TICKSIEVE_SHELL_HAS_FILTERS)
-#include "frmFilter.h"
-#endif
-#if defined(TICKSIEVE_SHELL_HAS_LIBRARY_UI)
+#include "BrokerFilterNames.h"
+#include "HelpOpener.h"
 #include "LibraryCommands.h"
 #include "MainWindowScreenHost.h"
-#endif
-#if defined(TICKSIEVE_SHELL_HAS_DIALOGS)
-#include "HelpOpener.h"
 #include "SettingsParameterStore.h"
+#include "ShellPlatform.h"
 #include "frmAbout.h"
+#include "frmFilter.h"
+#include "frmMain.h"
 #include "frmPreferences.h"
-#endif
-#if defined(TICKSIEVE_SHELL_HAS_X11)
-#include "X11WindowSystem.h"
-#endif
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -35,58 +27,41 @@ public:
 
     void Load(const std::string& databaseFolder) override
     {
-#if defined(TICKSIEVE_SHELL_HAS_FILTERS)
         FilterWindowLinks links;
         frmMain* window = shell_.window_.get();
         links.SetFilterExpression = [window](const std::string& expression) { window->SetFilterExpression(expression); };
         links.UpdateFormula = [window] { window->UpdateFormula(); };
-        links.Broker = shell_.startUp_->BrokerApp();
+        std::unique_ptr<BrokerFilterNames> names;
+        if (BrokerApplication* broker = shell_.startUp_->BrokerApp())
+            names = std::make_unique<BrokerFilterNames>(*broker);
+        links.Names = names.get();
         filter_ = std::make_unique<frmFilter>(databaseFolder, std::move(links), window);
+        names_ = std::move(names);
         filter_->setObjectName(QStringLiteral("frmFilter"));
         if (!filter_->IsLoaded())
             filter_->Form_Load();
-#else
-        (void)databaseFolder;
-#endif
     }
     void DatabaseChanged(const std::string& oldFolder, const std::string& newFolder) override
     {
-#if defined(TICKSIEVE_SHELL_HAS_FILTERS)
         if (filter_)
             filter_->DatabaseChanged(oldFolder, newFolder);
-#else
-        (void)oldFolder;
-        (void)newFolder;
-#endif
     }
     void Unload() override
     {
-#if defined(TICKSIEVE_SHELL_HAS_FILTERS)
         if (filter_)
             filter_->Unload();
-#endif
     }
     void Show()
     {
-#if defined(TICKSIEVE_SHELL_HAS_FILTERS)
         if (filter_)
             filter_->ShowModal();
-#endif
     }
-    QWidget* Widget() const
-    {
-#if defined(TICKSIEVE_SHELL_HAS_FILTERS)
-        return filter_.get();
-#else
-        return nullptr;
-#endif
-    }
+    QWidget* Widget() const { return filter_.get(); }
 
 private:
     ProgramShell& shell_;
-#if defined(TICKSIEVE_SHELL_HAS_FILTERS)
+    std::unique_ptr<BrokerFilterNames> names_; // outlives the window that asks it
     std::unique_ptr<frmFilter> filter_;
-#endif
 };
 
 ProgramShell::ProgramShell(std::filesystem::path programFolder, StartUp::BrokerFactory createBroker,
@@ -185,13 +160,10 @@ void ProgramShell::ConnectCommands()
     connect(w, &frmMain::WindowInTaskbarToggled, this,
             [this](bool inTaskbar) { startUp_->WindowInTaskbarToggled(inTaskbar); });
     connect(w, &frmMain::FilterRequested, this, [this] { filters_->Show(); });
-#if defined(TICKSIEVE_SHELL_HAS_LIBRARY_UI)
     screenHost_ = std::make_unique<MainWindowScreenHost<frmMain>>(*w);
     library_ = new LibraryCommands(libraryFolder_, *screenHost_, w);
     library_->setParent(this);
     ConnectLibraryCommands(w, library_);
-#endif
-#if defined(TICKSIEVE_SHELL_HAS_DIALOGS)
     connect(w, &frmMain::PreferencesRequested, this, [this, w] {
         CProgramSettings* settings = startUp_->AppSettings();
         if (settings == nullptr)
@@ -208,13 +180,7 @@ void ProgramShell::ConnectCommands()
             [this, w] { HelpOpener(QString::fromStdU16String(programFolder_.u16string())).OpenContents(w); });
     connect(w, &frmMain::ReadmeRequested, this,
             [this] { HelpOpener(QString::fromStdU16String(programFolder_.u16string())).OpenReadme(); });
-#endif
-#if defined(TICKSIEVE_SHELL_HAS_X11)
-    if (auto* x11 = dynamic_cast<X11WindowSystem*>(&windows_)) {
-        x11->SetShowRecoveredWindows(false);
-        connect(x11, &X11WindowSystem::DockedWindowRecovered, this, &ProgramShell::OnDockedWindowRecovered);
-    }
-#endif
+    ConnectDockedWindowRecovery(windows_, this, [this](QWidget* widget) { OnDockedWindowRecovered(widget); });
 }
 
 void ProgramShell::BringToFront()

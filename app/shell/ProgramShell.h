@@ -15,7 +15,6 @@
 namespace ticksieve {
 
 class frmMain;
-class X11WindowSystem;
 class LibraryCommands;
 class ScreenHost;
 
@@ -23,7 +22,7 @@ class ProgramShell : public QObject
 {
     Q_OBJECT
 public:
-    // windows: the desktop's window system (an X11WindowSystem gets its recovery hooked up).
+    // windows: the desktop's window system (on X11 a docked window its host took down comes back through the shell).
     // libraryFolder: where the scan library lives (empty: the program folder); perUserFolder: the user's
     // own data folder, for the formula file when the host's formula folder cannot be written (empty: none).
     ProgramShell(std::filesystem::path programFolder, StartUp::BrokerFactory createBroker, WindowSystem& windows,

@@ -2,30 +2,18 @@
 // the scan library; anything else shows the main window beside the host.
 #include "CommandLine.h"
 #include "CustomToolEntry.h"
+#include "LibraryUpgrade.h"
 #include "MessageBoxSink.h"
 #include "ProgramShell.h"
+#include "ScanLibrary.h"
+#include "ShellPlatform.h"
 #include "UserFolders.h"
 #include "UserSettingsStore.h"
-
-#if defined(TICKSIEVE_SHELL_HAS_LIBRARY)
-#include "LibraryUpgrade.h"
-#include "ScanLibrary.h"
-#endif
-#if defined(TICKSIEVE_SHELL_HAS_X11)
-#include "X11WindowSystem.h"
-#endif
-#if defined(TICKSIEVE_SHELL_HAS_SINGLE_INSTANCE)
-#include "SingleInstance.h"
-#endif
-#if defined(_WIN32)
-#include "Win32WindowSystem.h"
-#endif
 
 #include <QApplication>
 #include <QDir>
 #include <QStringList>
 
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -34,39 +22,12 @@ using namespace ticksieve;
 
 namespace {
 
-// A desktop without windows, for platforms where none can be searched (offscreen, for example):
-// the host's window is never found.
-class NoWindowSystem : public WindowSystem
-{
-public:
-    std::vector<TopLevelWindow> TopLevelWindows() override { return {}; }
-    bool IsWindowVisible(WindowHandle) override { return false; }
-    bool SetParent(WindowHandle, WindowHandle) override { return false; }
-    void Focus(WindowHandle) override {}
-};
-
-std::unique_ptr<WindowSystem> CreateWindowSystem()
-{
-#if defined(_WIN32)
-    return std::make_unique<Win32WindowSystem>();
-#endif
-#if defined(TICKSIEVE_SHELL_HAS_X11)
-    if (auto x11 = X11WindowSystem::Create())
-        return x11;
-#endif
-    return std::make_unique<NoWindowSystem>();
-}
-
 // The folder of the scan library: the program folder when it can be written, else the user's own
 // (seeded with the installed library). A folder that cannot be used is reported by the library itself
 // when it writes there; the upgrade job reports it at once.
 FolderChoice LibraryFolder(const std::filesystem::path& programFolder)
 {
-#if defined(TICKSIEVE_SHELL_HAS_LIBRARY)
     return ChooseDataFolder(programFolder, PerUserDataFolder(CurrentUserFolderEnvironment()), kScanLibraryFileName);
-#else
-    return {programFolder, false, {}};
-#endif
 }
 
 } // namespace
@@ -81,7 +42,6 @@ int RunJob(StartMode mode, const std::filesystem::path& programFolder, SettingsM
         RemoveCustomToolEntry(settings);
         return 0;
     }
-#if defined(TICKSIEVE_SHELL_HAS_LIBRARY)
     // The library the program would use: the user's own when the program folder cannot be written.
     const FolderChoice folder = LibraryFolder(programFolder);
     if (!folder.Problem.empty()) {
@@ -90,10 +50,6 @@ int RunJob(StartMode mode, const std::filesystem::path& programFolder, SettingsM
             return 1;
     }
     return RunLibraryUpgradeJob(folder.Folder);
-#else
-    (void)programFolder;
-    return 0;
-#endif
 }
 
 int Main(QApplication& app)
@@ -109,20 +65,16 @@ int Main(QApplication& app)
     if (const StartMode mode = ModeFor(argumentText); mode != StartMode::Normal)
         return RunJob(mode, programFolder, messages);
 
-#if defined(TICKSIEVE_SHELL_HAS_SINGLE_INSTANCE)
     // A second start in the same session brings the running one to the front and ends.
-    SingleInstance instance;
-    if (!instance.Claim())
+    const auto instance = CreateProgramInstance();
+    if (!instance->Claim())
         return 0;
-#endif
     auto store = CreateUserSettingsStore();
     auto windows = CreateWindowSystem();
     const std::filesystem::path perUser = PerUserDataFolder(CurrentUserFolderEnvironment());
     ProgramShell shell(programFolder, &CreateBrokerApp, *windows, *store, messages, LibraryFolder(programFolder).Folder,
                        perUser);
-#if defined(TICKSIEVE_SHELL_HAS_SINGLE_INSTANCE)
-    instance.OnActivate([&shell] { shell.BringToFront(); });
-#endif
+    instance->OnActivate([&shell] { shell.BringToFront(); });
     switch (shell.Start()) {
     case StartUp::LoadResult::Running:
         break;
@@ -147,20 +99,6 @@ public:
         std::cerr << caption << ": " << text << '\n';
     }
 };
-
-bool DisplayAvailable()
-{
-#if defined(_WIN32)
-    return true;
-#else
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0')
-            return true;
-    }
-    return false;
-#endif
-}
 
 std::string ArgumentText(int argc, char* argv[])
 {

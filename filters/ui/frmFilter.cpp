@@ -1,6 +1,5 @@
 #include "frmFilter.h"
 
-#include "BrokerApp.h"
 #include "FilterPictures.h"
 
 #include <QAction>
@@ -472,24 +471,23 @@ void frmFilter::Import_Click()
         return;
     const std::string cannot = "AmiBroker cannot report the names of its markets, groups, sectors and industries, "
                                "so nothing was imported.";
-    if (!links_.Broker) {
+    if (!links_.Names) {
         ShowMessage(cannot);
         return;
     }
     std::map<int, std::vector<std::string>> names;
-    try {
-        for (int s = 0; s < FilterSectionCount; ++s) {
-            auto reported = links_.Broker->CategoryNames(s);
-            if (reported)
-                names[s] = std::move(*reported);
-            else if (s != WatchlistsSection) {
-                ShowMessage(cannot);
-                return;
-            }
+    for (int s = 0; s < FilterSectionCount; ++s) {
+        ReportedFilterNames reported = links_.Names->SectionNames(s);
+        if (reported.Failure) {
+            ShowMessage("AmiBroker did not report its names (" + *reported.Failure + "), so nothing was imported.");
+            return;
         }
-    } catch (const BrokerError& error) {
-        ShowMessage("AmiBroker did not report its names (" + error.Description() + "), so nothing was imported.");
-        return;
+        if (reported.Names)
+            names[s] = std::move(*reported.Names);
+        else if (s != WatchlistsSection) {
+            ShowMessage(cannot);
+            return;
+        }
     }
 
     FilterList list = TreeList();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FilterList.h"
+#include "FilterNameSource.h"
 #include "FilterStore.h"
 
 #include <QDialog>
@@ -19,8 +20,6 @@ class QTreeWidgetItem;
 
 namespace ticksieve {
 
-class BrokerApplication;
-
 // What the filter window needs from the rest of the program.
 struct FilterWindowLinks
 {
@@ -29,8 +28,8 @@ struct FilterWindowLinks
     std::function<void(const std::string&)> SetFilterExpression;
     // Rebuilds the main window's formula after a save and after a database change (its UpdateFormula).
     std::function<void()> UpdateFormula;
-    // The host, for Import...; null when there is none.
-    BrokerApplication* Broker = nullptr;
+    // The host's names, for Import...; null when there is no host.
+    FilterNameSource* Names = nullptr;
     // Questions and messages; members left empty use message boxes.
     FilterPrompts Prompts;
 };

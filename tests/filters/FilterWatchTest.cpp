@@ -1,4 +1,5 @@
 // The database switch as the program's one-second watch drives it, with the real filter window and a fake host.
+#include "BrokerFilterNames.h"
 #include "FakeBroker.h"
 #include "FakeShell.h"
 #include "FakeWindowSystem.h"
@@ -32,6 +33,7 @@ std::string ReadAll(const fs::path& path)
 class FilterWindowOverForm : public FilterWindowPort
 {
 public:
+    std::unique_ptr<BrokerFilterNames> names;
     std::unique_ptr<frmFilter> form;
     std::string expression;
     int formulaUpdates = 0;
@@ -42,7 +44,8 @@ public:
         FilterWindowLinks links;
         links.SetFilterExpression = [this](const std::string& e) { expression = e; };
         links.UpdateFormula = [this] { ++formulaUpdates; };
-        links.Broker = broker;
+        names = broker ? std::make_unique<BrokerFilterNames>(*broker) : nullptr;
+        links.Names = names.get();
         links.Prompts.ShowError = [](const std::string&, const std::string& text) { QFAIL(text.c_str()); };
         form = std::make_unique<frmFilter>(folder, std::move(links));
     }

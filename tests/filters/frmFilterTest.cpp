@@ -1,3 +1,4 @@
+#include "BrokerFilterNames.h"
 #include "FakeBroker.h"
 #include "FilterFile.h"
 #include "FilterStore.h"
@@ -80,6 +81,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> temp;
     fs::path folder;
+    std::unique_ptr<BrokerFilterNames> names; // the host's names as the program gives them to the window
     std::unique_ptr<frmFilter> window;
     std::string expression = "untouched";
     int formulaUpdates = 0;
@@ -93,7 +95,8 @@ std::unique_ptr<frmFilter> frmFilterTest::MakeWindow(BrokerApplication* broker)
     FilterWindowLinks links;
     links.SetFilterExpression = [this](const std::string& e) { expression = e; };
     links.UpdateFormula = [this] { ++formulaUpdates; };
-    links.Broker = broker;
+    names = broker ? std::make_unique<BrokerFilterNames>(*broker) : nullptr;
+    links.Names = names.get();
     links.Prompts.AskYesNo = [this](const std::string& title, const std::string&) {
         questions << QString::fromStdString(title);
         return answer;
