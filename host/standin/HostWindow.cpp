@@ -36,11 +36,9 @@
 
 #include <algorithm>
 
-#if defined(TICKSIEVE_HOST_HAS_XCB)
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#endif
 
 // The help pages are linked in from a static library, so their resource is registered by hand.
 static void RegisterHostHelp()
@@ -316,7 +314,6 @@ void HostWindow::FitToScreen()
 // clicked (the host still counts as the active window, so the toolkit does not ask for it): ask here.
 void HostWindow::TakeKeyboard()
 {
-#if defined(TICKSIEVE_HOST_HAS_XCB)
     const WId window = internalWinId();
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     if (window == 0 || x11 == nullptr || x11->connection() == nullptr)
@@ -330,13 +327,11 @@ void HostWindow::TakeKeyboard()
         return;
     xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window), XCB_CURRENT_TIME);
     xcb_flush(connection);
-#endif
 }
 
 // The docked program's place, in the top-level window's own coordinates, for whoever docks into it.
 void HostWindow::PublishClientArea()
 {
-#if defined(TICKSIEVE_HOST_HAS_XCB)
     const WId window = internalWinId();
     if (window == 0 || dockArea_ == nullptr)
         return;
@@ -361,7 +356,6 @@ void HostWindow::PublishClientArea()
     std::free(atom);
     publishedOn_ = window;
     publishedArea_ = area;
-#endif
 }
 
 void HostWindow::closeEvent(QCloseEvent* event)
