@@ -125,4 +125,72 @@ TEST_F(Cli, AdjustsByDefaultFillsWatchlistsAndWritesFullPrecision)
     EXPECT_EQ(RunCli("--database \"" + db + "\" --import-watchlist OnlyName").Status, 2);
 }
 
+// Each way a command line can be wrong, with the exit code and the last words the tool says; usage errors show
+// the usage first. "@" stands for the test's folder.
+TEST_F(Cli, RefusesWrongCommandLinesWithTheirReason)
+{
+    Write("list.csv", "Ticker,Name\nAAA,Alpha\n");
+    Write("x.afl", "Filter = 1;");
+    const struct
+    {
+        const char* Arguments;
+        int Status;
+        bool Usage;
+        std::string Last;
+    } cases[] = {
+        {"--import-watchlist OnlyName", 2, true, "--import-watchlist needs a NAME and a FILE"},
+        {"stray", 2, true, "unexpected argument \"stray\""},
+        {"--database", 2, true, "unexpected argument \"--database\""},
+        {"--list-symbols", 2, true, "--database DIR is needed"},
+        {"--database @/db", 2, true,
+         "one of --explore, --scan, --import, --import-symbols, --import-watchlist or --list-symbols is needed"},
+        {"--database @/db --import @/list.csv --columns Date,Price", 2, false,
+         "--columns: unknown column name in \"Date,Price\""},
+        {"--database @/db --explore @/x.afl --range 3", 2, false,
+         "--apply-to, --range, --n and --threads take small whole numbers"},
+        {"--database @/db --scan @/x.afl --threads -1", 2, false,
+         "--apply-to, --range, --n and --threads take small whole numbers"},
+        {"--database @/db --explore @/missing.afl", 2, false, "cannot read the formula file @/missing.afl"},
+        {"--database @/db --import-symbols @/missing.csv", 1, false, "\"@/missing.csv\" cannot be read."},
+    };
+    const auto inFolder = [&](std::string text) {
+        for (auto at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1)) {
+            text.replace(at, 1, dir_.string());
+        }
+        return text;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Arguments);
+        const Output out = RunCli(inFolder(c.Arguments));
+        EXPECT_EQ(out.Status, c.Status);
+        EXPECT_EQ(out.Text.rfind("Usage:\n", 0) == 0, c.Usage) << out.Text;
+        const std::string last = "broker-standin-cli: " + inFolder(c.Last) + "\n";
+        EXPECT_TRUE(out.Text.size() >= last.size() &&
+                    out.Text.compare(out.Text.size() - last.size(), last.size(), last) == 0)
+            << out.Text;
+    }
+    EXPECT_EQ(RunCli("--help").Text.rfind("Usage:\n", 0), 0u);
+    EXPECT_EQ(RunCli("--help").Status, 0);
+    const std::string db = (dir_ / "demo").string();
+    ASSERT_EQ(RunCli("--create-demo \"" + db + "\"").Status, 0);
+    EXPECT_EQ(RunCli("--create-demo \"" + db + "\"").Text,
+              "broker-standin-cli: a quotes database already exists in " + db + "\n");
+}
+
+TEST_F(Cli, ImportsSymbolListsAndReportsFailedImports)
+{
+    const std::string db = (dir_ / "db").string();
+    const std::string list = Write("list.csv", "Ticker,Name\nAAA,Alpha\n,Nameless\n");
+    Output out = RunCli("--database \"" + db + "\" --import-symbols \"" + list + "\"");
+    EXPECT_EQ(out.Status, 0);
+    EXPECT_EQ(out.Text, "Updated 1 symbols.\nNo file had an adjusted close: the prices are stored as they are.\n"
+                        "1 line was rejected:\nlist.csv, line 3: no usable ticker\n");
+    const std::string missing = (dir_ / "missing").string();
+    out = RunCli("--database \"" + db + "\" --import \"" + missing + "\"");
+    EXPECT_EQ(out.Status, 1);
+    EXPECT_EQ(out.Text, "Import failed; the database is unchanged: \"" + missing +
+                            "\" is neither a file nor a folder.\nNo line was rejected.\n");
+    EXPECT_EQ(RunCli("--database \"" + db + "\" --list-symbols").Text, "AAA\n");
+}
+
 } // namespace

@@ -182,6 +182,45 @@ TEST(WatchLists, ImportCreatesOrAddsAndReportsUnknownTickers)
     EXPECT_EQ(db->CategoryNames(CategoryKind::WatchList).size(), 1u);
 }
 
+TEST(WatchLists, FilesThatCannotBeListsAreRefusedByName)
+{
+    TempFolder dir;
+    auto db = QuotesDatabase::Open(dir.Path() / "db");
+    db->PutSymbol({"AAA", "", 0, 0, 0, 0});
+    const fs::path big = dir.Write("big.txt", "");
+    fs::resize_file(big, (64ull << 20) + 1);
+    const fs::path folder = dir.Path() / "folder";
+    fs::create_directories(folder);
+    const struct
+    {
+        const char* Name;
+        std::string List;
+        fs::path File;
+        std::string Error;
+    } cases[] = {
+        {"Missing", "New", dir.Path() / "missing.txt",
+         "\"" + (dir.Path() / "missing.txt").string() + "\" cannot be read."},
+        {"AFolder", "New", folder, "\"" + folder.string() + "\" cannot be read."},
+        {"LargerThan64MB", "New", big, "\"" + big.string() + "\" is larger than 64 MB: it is not a list of tickers."},
+        {"BadName", "bad\tname", dir.Write("list.txt", "AAA\n"),
+         "A watchlist name cannot hold tabs, line breaks or other control characters."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const WatchListImport r = ImportWatchList(*db, c.List, c.File);
+        EXPECT_EQ(r.Error, c.Error);
+        EXPECT_EQ(r.Added, 0u);
+        EXPECT_EQ(FormatWatchListImport(r, c.List), "The watchlist \"" + c.List + "\" is unchanged: " + c.Error + "\n");
+    }
+    EXPECT_TRUE(db->CategoryNames(CategoryKind::WatchList).empty());
+
+    const WatchListImport empty = ImportWatchList(*db, "Empty", dir.Write("empty.txt", ""));
+    ASSERT_TRUE(empty.Ok()) << empty.Error;
+    EXPECT_TRUE(empty.Created);
+    EXPECT_EQ(empty.Added, 0u);
+    EXPECT_EQ(empty.UnknownTotal, 0u);
+}
+
 struct DecimalsCase
 {
     std::vector<double> Values;

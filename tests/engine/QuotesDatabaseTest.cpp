@@ -267,6 +267,135 @@ INSTANTIATE_TEST_SUITE_P(
                    {5}, {}}),
     [](const ::testing::TestParamInfo<ImportCase>& p) { return std::string(p.param.Name); });
 
+// Each kind of line the reader refuses, with the reason the report gives for it word for word.
+struct RejectCase
+{
+    const char* Name;
+    std::string Text;
+    ImportOptions Options;
+    std::string DefaultTicker;
+    std::size_t BarsTaken;
+    std::vector<std::pair<std::size_t, std::string>> Rejected; // line, reason
+};
+
+void PrintTo(const RejectCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class AsciiReject : public ::testing::TestWithParam<RejectCase>
+{
+};
+
+TEST_P(AsciiReject, ReportsEachDamagedLineWithItsReason)
+{
+    const auto& c = GetParam();
+    const ParsedQuotes p = ParseAsciiQuotes(c.Text, c.DefaultTicker, c.Options, "f.txt");
+    std::size_t bars = 0;
+    for (const auto& series : p.Series) {
+        bars += series.second.Size();
+    }
+    EXPECT_EQ(bars, c.BarsTaken);
+    std::vector<std::pair<std::size_t, std::string>> rejected;
+    for (const auto& r : p.Rejected) {
+        EXPECT_EQ(r.File, "f.txt");
+        rejected.emplace_back(r.Line, r.Reason);
+    }
+    EXPECT_EQ(rejected, c.Rejected);
+    EXPECT_EQ(p.RejectedTotal, c.Rejected.size());
+}
+
+const std::string kGood = "X,20210104,1,2,0.5,1.5,100,0\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, AsciiReject,
+    ::testing::Values(
+        RejectCase{"EmptyFile", "", {}, "FILE", 0, {}}, RejectCase{"OnlyBlankLines", "\n \r\n\t\n", {}, "FILE", 0, {}},
+        RejectCase{"OnlyAHeader", "Date,Close\n", {}, "FILE", 0, {}},
+        RejectCase{"TruncatedLastLine", kGood + "X,2021", {}, "FILE", 1, {{2, "too few fields (2 of 8)"}}},
+        RejectCase{"NoDateColumn",
+                   "X,1\n",
+                   Order({IC::Ticker, IC::Close}),
+                   "FILE",
+                   0,
+                   {{0, "the column order has no Date or no Close column"}}},
+        RejectCase{"NoCloseColumn",
+                   "20210104,1\n",
+                   Order({IC::BarDate, IC::Open}),
+                   "FILE",
+                   0,
+                   {{0, "the column order has no Date or no Close column"}}},
+        RejectCase{"HeaderWithoutDateAndCloseIsSkipped",
+                   "Date,Open\n2021-01-04,1\n",
+                   {},
+                   "FILE",
+                   0,
+                   {{2, "too few fields (2 of 8)"}}},
+        RejectCase{"NoTickerAnywhere",
+                   "20210104,1\n",
+                   Order({IC::BarDate, IC::Close}),
+                   "",
+                   0,
+                   {{0, "no Ticker column and no usable file name to take the ticker from"}}},
+        RejectCase{"BadTickers",
+                   kGood + ",20210105,1,2,0.5,1.5,100,0\nX\x01,20210105,1,2,0.5,1.5,100,0\n" + std::string(65, 'T') +
+                       ",20210105,1,2,0.5,1.5,100,0\n",
+                   {},
+                   "FILE",
+                   1,
+                   {{2, "the ticker is empty, too long or holds control characters"},
+                    {3, "the ticker is empty, too long or holds control characters"},
+                    {4, "the ticker is empty, too long or holds control characters"}}},
+        RejectCase{"BadDatesShownCut",
+                   kGood + "X,20211304,1,2,0.5,1.5,100,0\nX," + std::string(50, '7') + ",1,2,0.5,1.5,100,0\n",
+                   {},
+                   "FILE",
+                   1,
+                   {{2, "the date \"20211304\" is not a valid date"},
+                    {3, "the date \"" + std::string(40, '7') + "\" is not a valid date"}}},
+        RejectCase{"EachNumberNamed",
+                   "X,20210104,1,2,0.5,,100,0\nX,20210105,o,2,0.5,1.5,100,0\nX,20210106,1,h,0.5,1.5,100,0\n"
+                   "X,20210107,1,2,l,1.5,100,0\nX,20210108,1,2,0.5,1.5,v,0\nX,20210111,1,2,0.5,1.5,100,i\n"
+                   "X,20210112,1,2,0.5,1.5,100," +
+                       std::string(50, '9') + "x\n",
+                   {},
+                   "FILE",
+                   0,
+                   {{1, "the close \"\" is not a number"},
+                    {2, "the open \"o\" is not a number"},
+                    {3, "the high \"h\" is not a number"},
+                    {4, "the low \"l\" is not a number"},
+                    {5, "the volume \"v\" is not a number"},
+                    {6, "the open interest \"i\" is not a number"},
+                    {7, "the open interest \"" + std::string(40, '9') + "\" is not a number"}}},
+        RejectCase{"NegativeValues",
+                   "X,20210104,1,2,0.5,-1.5,100,0\nX,20210105,1,2,0.5,1.5,-1,0\n",
+                   {},
+                   "FILE",
+                   0,
+                   {{1, "negative price or volume"}, {2, "negative price or volume"}}},
+        RejectCase{"SameDateTwice",
+                   kGood + "Y,20210104,1,1,1,1,1,0\n" + kGood,
+                   {},
+                   "FILE",
+                   2,
+                   {{1, "X has another line for 2021-01-04 (line 3), which is kept"}}}),
+    [](const ::testing::TestParamInfo<RejectCase>& p) { return std::string(p.param.Name); });
+
+TEST(Import, CountsEveryRejectedLineButListsAtMostTheLimit)
+{
+    std::string text = "X,20210104,1\n";
+    for (std::size_t i = 0; i < kMaxReportedLines + 5; ++i) {
+        text += "X,yesterday,1\n";
+    }
+    const ParsedQuotes p = ParseAsciiQuotes(text, "FILE", Order({IC::Ticker, IC::BarDate, IC::Close}), "f.txt");
+    ASSERT_EQ(p.Series.size(), 1u);
+    EXPECT_EQ(p.Series[0].second.Size(), 1u);
+    EXPECT_EQ(p.RejectedTotal, kMaxReportedLines + 5);
+    ASSERT_EQ(p.Rejected.size(), kMaxReportedLines);
+    EXPECT_EQ(p.Rejected.back().Line, kMaxReportedLines + 1);
+}
+
 TEST(Import, HostileBytesNeverCrashAndAreReported)
 {
     std::mt19937 rng(42);
@@ -331,6 +460,74 @@ TEST(Import, SymbolListNamesAndCategories)
     EXPECT_EQ(snap->Symbols[a].Sector, snap->Symbols[c].Sector);
     EXPECT_EQ(snap->CategoryName(CategoryKind::Sector, snap->Symbols[keep].Sector), "Utilities");
     EXPECT_EQ(snap->Symbols[keep].FullName, "Kept name"); // an empty field changes nothing
+}
+
+// A file of the given size that takes no room on the disk: for the size limits of the readers.
+fs::path SparseFile(const TempFolder& dir, const std::string& name, std::uintmax_t size)
+{
+    const fs::path path = dir.Write(name, "");
+    fs::resize_file(path, size);
+    return path;
+}
+
+TEST(Import, FilesThatCannotBeTakenAreNamedInTheReport)
+{
+    TempFolder data, dbFolder;
+    auto db = QuotesDatabase::Open(dbFolder.Path());
+    const fs::path missing = data.Path() / "nothing-here";
+    EXPECT_EQ(ImportAscii(*db, missing, ImportOptions{}).Error,
+              "\"" + missing.string() + "\" is neither a file nor a folder.");
+
+    data.Write("AAA.csv", "Date,Close\n2021-01-04,1.5\n");
+    SparseFile(data, "BIG.csv", (1ull << 30) + 1);
+    data.Write("EMPTY.csv", "");
+    const ImportReport report = ImportAscii(*db, data.Path(), ImportOptions{});
+    ASSERT_TRUE(report.Ok()) << report.Error;
+    EXPECT_EQ(report.Files, 2u); // the empty file is read, it holds no line
+    EXPECT_EQ(report.Quotes, 1u);
+    ASSERT_EQ(report.Rejected.size(), 1u);
+    EXPECT_EQ(report.Rejected[0].File, "BIG.csv");
+    EXPECT_EQ(report.Rejected[0].Line, 0u);
+    EXPECT_EQ(report.Rejected[0].Reason, "the file is larger than 1 GB");
+    EXPECT_EQ(report.RejectedTotal, 1u);
+}
+
+TEST(Import, SymbolListsThatCannotBeReadChangeNothing)
+{
+    TempFolder dir;
+    auto db = QuotesDatabase::Open(dir.Path() / "db");
+    const fs::path big = SparseFile(dir, "big.csv", (1ull << 30) + 1);
+    const struct
+    {
+        const char* Name;
+        fs::path File;
+        std::string Error;
+    } cases[] = {
+        {"Missing", dir.Path() / "missing.csv", "\"" + (dir.Path() / "missing.csv").string() + "\" cannot be read."},
+        {"LargerThan1GB", big, "\"" + big.string() + "\" cannot be read."},
+        {"Empty", dir.Write("empty.csv", ""), "the symbol list is empty"},
+        {"NoTickerColumn", dir.Write("noticker.csv", "Name,Sector\nAlpha,Energy\n"),
+         "the first line of the symbol list names no Ticker or Symbol column"},
+        {"BlankFirstLine", dir.Write("blank.csv", "\nTicker,Name\nAAA,Alpha\n"),
+         "the first line of the symbol list names no Ticker or Symbol column"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const ImportReport r = ImportSymbolList(*db, c.File);
+        EXPECT_EQ(r.Error, c.Error);
+        EXPECT_EQ(r.Symbols, 0u);
+    }
+    EXPECT_TRUE(db->SymbolList().empty());
+
+    const ImportReport r = ImportSymbolList(*db, dir.Write("short.csv", "Name,Ticker\nAlpha\n\"Beta\x01\",BBB\x01\n"));
+    ASSERT_TRUE(r.Ok()) << r.Error;
+    ASSERT_EQ(r.Rejected.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(r.Rejected[i].File, "short.csv");
+        EXPECT_EQ(r.Rejected[i].Line, i + 2);
+        EXPECT_EQ(r.Rejected[i].Reason, "no usable ticker");
+    }
+    EXPECT_TRUE(db->SymbolList().empty());
 }
 
 TEST(Import, MissingSourceIsAnError)
