@@ -1,11 +1,15 @@
 #include "engine/AsciiImport.h"
 
+#include "WholeFile.h"
+
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 
 namespace ticksieve::engine {
@@ -236,201 +240,384 @@ void Adjust(QuoteSeries& q, const std::vector<double>& adjusted, ParsedQuotes& r
     }
 }
 
+// Counts a rejected line and keeps it while fewer than kMaxReportedLines are kept.
+template <typename Report> void AddRejected(Report& report, RejectedLine line)
+{
+    ++report.RejectedTotal;
+    if (report.Rejected.size() < kMaxReportedLines) {
+        report.Rejected.push_back(std::move(line));
+    }
+}
+
+// The rejected lines of one text.
+struct LineRejecter
+{
+    ParsedQuotes& Result;
+    const std::string& File;
+
+    void operator()(std::size_t line, std::string reason) const
+    {
+        AddRejected(Result, {File, line, std::move(reason)});
+    }
+};
+
+using Fields = std::vector<std::string_view>;
+
+std::size_t FirstNonBlankLine(const std::vector<std::string_view>& lines)
+{
+    std::size_t first = 0;
+    while (first < lines.size() && Trim(lines[first]).empty()) {
+        ++first;
+    }
+    return first;
+}
+
+// How the lines of a text are read, as its first line tells.
+struct TextLayout
+{
+    char Separator = ',';
+    bool DecimalComma = false;
+    std::vector<ImportColumn> Columns;
+    std::size_t DataStart = 0; // the index of the first line that may hold a bar
+};
+
+bool ReadsAsDate(std::string_view field)
+{
+    Date ignored;
+    return MakeDate(field, DateOrder::MDY, ignored) || MakeDate(field, DateOrder::DMY, ignored);
+}
+
+bool DateFieldReadsAsDate(const Fields& fields, const std::vector<ImportColumn>& columns)
+{
+    const int dateColumn = IndexOf(columns, ImportColumn::BarDate);
+    return dateColumn >= 0 && static_cast<std::size_t>(dateColumn) < fields.size() &&
+           ReadsAsDate(fields[static_cast<std::size_t>(dateColumn)]);
+}
+
+std::vector<ImportColumn> ColumnsOfNames(const Fields& fields)
+{
+    std::vector<ImportColumn> named;
+    for (auto f : fields) {
+        named.push_back(ColumnOfName(f));
+    }
+    return named;
+}
+
+// Empty fields count as numbers.
+bool AllNumbers(const Fields& fields, bool decimalComma)
+{
+    return std::all_of(fields.begin(), fields.end(), [&](std::string_view f) {
+        double d;
+        return f.empty() || ParseNumberField(f, decimalComma, d);
+    });
+}
+
+// A first line whose date field reads as a date is data. Else it is a header: one that names a Date and a Close
+// column gives the column order; one that names no known columns is skipped and the configured order applies;
+// a line of numbers only is data after all.
+TextLayout ReadLayout(std::string_view firstLine, std::size_t firstIndex, const ImportOptions& options)
+{
+    TextLayout layout;
+    layout.Separator = options.Separator ? options.Separator : DetectSeparator(firstLine);
+    layout.DecimalComma = layout.Separator != ',';
+    layout.Columns = options.Columns;
+    layout.DataStart = firstIndex;
+    const auto fields = SplitFieldsBy(firstLine, layout.Separator);
+    if (DateFieldReadsAsDate(fields, layout.Columns)) {
+        return layout;
+    }
+    const auto named = ColumnsOfNames(fields);
+    if (IndexOf(named, ImportColumn::BarDate) >= 0 && IndexOf(named, ImportColumn::Close) >= 0) {
+        layout.Columns = named;
+        layout.DataStart = firstIndex + 1;
+    } else if (!fields.empty() && !AllNumbers(fields, layout.DecimalComma)) {
+        layout.DataStart = firstIndex + 1;
+    }
+    return layout;
+}
+
+// Where each column stands in a line, -1 for a column the text does not have.
+struct ColumnPositions
+{
+    int Ticker, Date, Open, High, Low, Close, Volume, OpenInt, AdjClose;
+    std::size_t Needed; // the fields a line must have; the adjusted close may be missing
+};
+
+ColumnPositions PositionsOf(const std::vector<ImportColumn>& columns)
+{
+    const auto at = [&](ImportColumn c) { return IndexOf(columns, c); };
+    ColumnPositions p{at(ImportColumn::Ticker),   at(ImportColumn::BarDate),
+                      at(ImportColumn::Open),     at(ImportColumn::High),
+                      at(ImportColumn::Low),      at(ImportColumn::Close),
+                      at(ImportColumn::Volume),   at(ImportColumn::OpenInt),
+                      at(ImportColumn::AdjClose), 0};
+    for (int column : {p.Ticker, p.Date, p.Open, p.High, p.Low, p.Close, p.Volume, p.OpenInt}) {
+        p.Needed = std::max(p.Needed, static_cast<std::size_t>(column + 1));
+    }
+    return p;
+}
+
+// Why no line of the text can be read, or null.
+const char* ColumnProblem(const ColumnPositions& at, const std::string& defaultTicker)
+{
+    if (at.Date < 0 || at.Close < 0) {
+        return "the column order has no Date or no Close column";
+    }
+    if (at.Ticker < 0 && !ValidTicker(defaultTicker)) {
+        return "no Ticker column and no usable file name to take the ticker from";
+    }
+    return nullptr;
+}
+
+// A date whose first number is above 12 (and its second not) is day-first; one whose second number is above 12
+// (and its first not) is month-first; others, and year-first dates, tell nothing.
+std::optional<DateOrder> OrderShownBy(std::string_view dateField)
+{
+    int p[3];
+    bool yearFirst = false;
+    if (!DateParts(dateField, p, yearFirst) || yearFirst) {
+        return std::nullopt;
+    }
+    if (p[0] > 12 && p[1] <= 12) {
+        return DateOrder::DMY;
+    }
+    if (p[1] > 12 && p[0] <= 12) {
+        return DateOrder::MDY;
+    }
+    return std::nullopt;
+}
+
+// The configured order, or the order the first telling date of the text shows; month-first when none tells.
+DateOrder DateOrderOf(const std::vector<std::string_view>& lines, const TextLayout& layout, int dateAt,
+                      DateOrder configured)
+{
+    if (configured != DateOrder::Auto) {
+        return configured;
+    }
+    for (std::size_t i = layout.DataStart; i < lines.size(); ++i) {
+        const auto fields = SplitFieldsBy(lines[i], layout.Separator);
+        if (static_cast<std::size_t>(dateAt) < fields.size()) {
+            if (const auto order = OrderShownBy(fields[static_cast<std::size_t>(dateAt)])) {
+                return *order;
+            }
+        }
+    }
+    return DateOrder::MDY;
+}
+
+// Everything a data line is read with.
+struct LineFormat
+{
+    TextLayout Layout;
+    ColumnPositions At;
+    DateOrder Order;
+    const std::string& DefaultTicker;
+    bool Adjust; // adjusted closes are read
+};
+
+// The fields of one data line and what it takes to report them.
+struct DataLine
+{
+    const Fields& Values;
+    std::size_t Number; // 1-based
+    const LineRejecter& Reject;
+
+    std::string_view At(int column) const { return Values[static_cast<std::size_t>(column)]; }
+};
+
+// Reads the number of a column into out. A column the text does not have, or an empty field where there is a
+// fallback, takes the fallback (NaN: none); anything else that is not a number refuses the line.
+bool ReadNumber(const DataLine& line, bool decimalComma, int column, const char* what, double fallback, double& out)
+{
+    if (column < 0 || (line.At(column).empty() && !std::isnan(fallback))) {
+        out = fallback;
+        return true;
+    }
+    if (!ParseNumberField(line.At(column), decimalComma, out)) {
+        line.Reject(line.Number,
+                    std::string(what) + " \"" + std::string(line.At(column).substr(0, 40)) + "\" is not a number");
+        return false;
+    }
+    return true;
+}
+
+// A line needs its close; without an open it is the close, without a high or low the higher or lower of open and
+// close, without a volume or open interest 0.
+bool ReadPrices(const DataLine& line, const LineFormat& format, Bar& bar)
+{
+    const ColumnPositions& at = format.At;
+    const auto number = [&](int column, const char* what, double fallback, double& out) {
+        return ReadNumber(line, format.Layout.DecimalComma, column, what, fallback, out);
+    };
+    return number(at.Close, "the close", std::nan(""), bar.c) && number(at.Open, "the open", bar.c, bar.o) &&
+           number(at.High, "the high", std::max(bar.o, bar.c), bar.h) &&
+           number(at.Low, "the low", std::min(bar.o, bar.c), bar.l) && number(at.Volume, "the volume", 0, bar.v) &&
+           number(at.OpenInt, "the open interest", 0, bar.oi);
+}
+
+// An adjusted close that is missing or not a number is NaN: the bar takes the ratio of its neighbour.
+double AdjustedCloseOf(const Fields& fields, const LineFormat& format)
+{
+    double adj = std::nan("");
+    const int at = format.At.AdjClose;
+    if (format.Adjust && static_cast<std::size_t>(at) < fields.size() &&
+        !ParseNumberField(fields[static_cast<std::size_t>(at)], format.Layout.DecimalComma, adj)) {
+        adj = std::nan("");
+    }
+    return adj;
+}
+
+struct TickerBar
+{
+    std::string Ticker;
+    Bar Quote{};
+};
+
+// The ticker and bar of one data line; nothing, the line reported, when a field is unusable.
+std::optional<TickerBar> ReadLine(std::string_view text, std::size_t lineNo, const LineFormat& format,
+                                  const LineRejecter& reject)
+{
+    const auto fields = SplitFieldsBy(text, format.Layout.Separator);
+    if (fields.size() < format.At.Needed) {
+        reject(lineNo,
+               "too few fields (" + std::to_string(fields.size()) + " of " + std::to_string(format.At.Needed) + ")");
+        return std::nullopt;
+    }
+    const DataLine line{fields, lineNo, reject};
+    TickerBar out;
+    out.Ticker = format.At.Ticker >= 0 ? std::string(line.At(format.At.Ticker)) : format.DefaultTicker;
+    if (!ValidTicker(out.Ticker)) {
+        reject(lineNo, "the ticker is empty, too long or holds control characters");
+        return std::nullopt;
+    }
+    Bar& bar = out.Quote;
+    bar.line = lineNo;
+    if (!MakeDate(line.At(format.At.Date), format.Order, bar.date)) {
+        reject(lineNo, "the date \"" + std::string(line.At(format.At.Date).substr(0, 40)) + "\" is not a valid date");
+        return std::nullopt;
+    }
+    if (!ReadPrices(line, format, bar)) {
+        return std::nullopt;
+    }
+    if (bar.o < 0 || bar.h < 0 || bar.l < 0 || bar.c < 0 || bar.v < 0) {
+        reject(lineNo, "negative price or volume");
+        return std::nullopt;
+    }
+    bar.adj = AdjustedCloseOf(fields, format);
+    return out;
+}
+
+// The bars of each ticker in the order of the lines, the tickers in the order they first appear.
+struct TickerBars
+{
+    std::map<std::string, std::vector<Bar>> Bars;
+    std::vector<std::string> Order;
+
+    void Add(TickerBar line)
+    {
+        auto [it, inserted] = Bars.try_emplace(line.Ticker);
+        if (inserted) {
+            Order.push_back(line.Ticker);
+        }
+        it->second.push_back(line.Quote);
+    }
+};
+
+TickerBars ReadDataLines(const std::vector<std::string_view>& lines, const LineFormat& format,
+                         const LineRejecter& reject)
+{
+    TickerBars bars;
+    for (std::size_t i = format.Layout.DataStart; i < lines.size(); ++i) {
+        if (Trim(lines[i]).empty()) {
+            continue;
+        }
+        if (auto line = ReadLine(lines[i], i + 1, format, reject)) {
+            bars.Add(std::move(*line));
+        }
+    }
+    return bars;
+}
+
+// One ticker's bars sorted by date into a series, with their adjusted closes when they are read. Of two lines
+// for one date the later is kept and the earlier reported.
+QuoteSeries SortedSeries(const std::string& ticker, std::vector<Bar>& bars, const LineRejecter& reject,
+                         std::vector<double>* adjusted)
+{
+    std::stable_sort(bars.begin(), bars.end(), [](const Bar& a, const Bar& b) { return a.date < b.date; });
+    QuoteSeries q;
+    q.Reserve(bars.size());
+    if (adjusted) {
+        adjusted->reserve(bars.size());
+    }
+    for (std::size_t k = 0; k < bars.size(); ++k) {
+        const Bar& b = bars[k];
+        if (k + 1 < bars.size() && bars[k + 1].date == b.date) {
+            reject(b.line, ticker + " has another line for " + FormatDate(b.date) + " (line " +
+                               std::to_string(bars[k + 1].line) + "), which is kept");
+            continue;
+        }
+        q.Append(b.date, b.o, b.h, b.l, b.c, b.v, b.oi);
+        if (adjusted) {
+            adjusted->push_back(b.adj);
+        }
+    }
+    return q;
+}
+
+void AdjustSeries(const std::string& ticker, QuoteSeries& q, const std::vector<double>& adjusted, ParsedQuotes& result)
+{
+    const std::size_t before = result.AdjustedBars;
+    Adjust(q, adjusted, result);
+    if (result.AdjustedBars > before) {
+        result.AdjustedTickers.push_back(ticker);
+    }
+}
+
+void AddSeries(ParsedQuotes& result, TickerBars& bars, bool adjust, const LineRejecter& reject)
+{
+    for (const auto& ticker : bars.Order) {
+        std::vector<double> adjusted;
+        QuoteSeries q = SortedSeries(ticker, bars.Bars[ticker], reject, adjust ? &adjusted : nullptr);
+        if (adjust) {
+            AdjustSeries(ticker, q, adjusted, result);
+        }
+        result.Series.emplace_back(ticker, std::move(q));
+    }
+}
+
 } // namespace
 
 ParsedQuotes ParseAsciiQuotes(std::string_view text, const std::string& defaultTicker, const ImportOptions& options,
                               const std::string& fileName)
 {
     ParsedQuotes result;
-    const auto reject = [&](std::size_t line, std::string reason) {
-        ++result.RejectedTotal;
-        if (result.Rejected.size() < kMaxReportedLines) {
-            result.Rejected.push_back({fileName, line, std::move(reason)});
-        }
-    };
+    const LineRejecter reject{result, fileName};
     const auto lines = SplitLines(text);
-    std::size_t firstLine = 0;
-    while (firstLine < lines.size() && Trim(lines[firstLine]).empty()) {
-        ++firstLine;
-    }
+    const std::size_t firstLine = FirstNonBlankLine(lines);
     if (firstLine == lines.size()) {
         return result;
     }
-    const char separator = options.Separator ? options.Separator : DetectSeparator(lines[firstLine]);
-    const bool decimalComma = separator != ',';
-
-    std::vector<ImportColumn> columns = options.Columns;
-    std::size_t dataStart = firstLine;
-    {
-        const auto fields = SplitFieldsBy(lines[firstLine], separator);
-        const int dateColumn = IndexOf(columns, ImportColumn::BarDate);
-        Date ignored;
-        const auto readsAsDate = [&](std::string_view f) {
-            return MakeDate(f, DateOrder::MDY, ignored) || MakeDate(f, DateOrder::DMY, ignored);
-        };
-        const bool isData = dateColumn >= 0 && static_cast<std::size_t>(dateColumn) < fields.size() &&
-                            readsAsDate(fields[static_cast<std::size_t>(dateColumn)]);
-        if (!isData) {
-            std::vector<ImportColumn> named;
-            for (auto f : fields) {
-                named.push_back(ColumnOfName(f));
-            }
-            if (IndexOf(named, ImportColumn::BarDate) >= 0 && IndexOf(named, ImportColumn::Close) >= 0) {
-                columns = named;
-                dataStart = firstLine + 1;
-            } else if (!fields.empty() && !std::all_of(fields.begin(), fields.end(), [&](std::string_view f) {
-                           double d;
-                           return f.empty() || ParseNumberField(f, decimalComma, d);
-                       })) {
-                // A header line that names no known columns: skipped, the configured order applies.
-                dataStart = firstLine + 1;
-            }
-        }
-    }
-    const int tickerAt = IndexOf(columns, ImportColumn::Ticker);
-    const int dateAt = IndexOf(columns, ImportColumn::BarDate);
-    const int openAt = IndexOf(columns, ImportColumn::Open);
-    const int highAt = IndexOf(columns, ImportColumn::High);
-    const int lowAt = IndexOf(columns, ImportColumn::Low);
-    const int closeAt = IndexOf(columns, ImportColumn::Close);
-    const int volumeAt = IndexOf(columns, ImportColumn::Volume);
-    const int oiAt = IndexOf(columns, ImportColumn::OpenInt);
-    const int adjAt = IndexOf(columns, ImportColumn::AdjClose);
-    result.HasAdjClose = adjAt >= 0;
-    const bool adjust = options.Adjust && adjAt >= 0;
-    if (dateAt < 0 || closeAt < 0) {
-        reject(0, "the column order has no Date or no Close column");
+    const TextLayout layout = ReadLayout(lines[firstLine], firstLine, options);
+    const ColumnPositions at = PositionsOf(layout.Columns);
+    result.HasAdjClose = at.AdjClose >= 0;
+    if (const char* problem = ColumnProblem(at, defaultTicker)) {
+        reject(0, problem);
         return result;
     }
-    if (tickerAt < 0 && !ValidTicker(defaultTicker)) {
-        reject(0, "no Ticker column and no usable file name to take the ticker from");
-        return result;
-    }
-    std::size_t needed = 0;
-    for (int at : {tickerAt, dateAt, openAt, highAt, lowAt, closeAt, volumeAt, oiAt}) {
-        needed = std::max(needed, static_cast<std::size_t>(at + 1));
-    }
-
-    // Day-first or month-first: a first number above 12 proves day-first, a second number above 12 month-first.
-    DateOrder order = options.Order;
-    if (order == DateOrder::Auto) {
-        order = DateOrder::MDY;
-        for (std::size_t i = dataStart; i < lines.size(); ++i) {
-            const auto fields = SplitFieldsBy(lines[i], separator);
-            int p[3];
-            bool yearFirst = false;
-            if (static_cast<std::size_t>(dateAt) < fields.size() &&
-                DateParts(fields[static_cast<std::size_t>(dateAt)], p, yearFirst) && !yearFirst) {
-                if (p[0] > 12 && p[1] <= 12) {
-                    order = DateOrder::DMY;
-                    break;
-                }
-                if (p[1] > 12 && p[0] <= 12) {
-                    break;
-                }
-            }
-        }
-    }
-
-    std::map<std::string, std::vector<Bar>> bars;
-    std::vector<std::string> order_of_tickers;
-    for (std::size_t i = dataStart; i < lines.size(); ++i) {
-        const std::size_t lineNo = i + 1;
-        if (Trim(lines[i]).empty()) {
-            continue;
-        }
-        const auto fields = SplitFieldsBy(lines[i], separator);
-        if (fields.size() < needed) {
-            reject(lineNo, "too few fields (" + std::to_string(fields.size()) + " of " + std::to_string(needed) + ")");
-            continue;
-        }
-        const auto field = [&](int at) { return fields[static_cast<std::size_t>(at)]; };
-        std::string ticker = tickerAt >= 0 ? std::string(field(tickerAt)) : defaultTicker;
-        if (!ValidTicker(ticker)) {
-            reject(lineNo, "the ticker is empty, too long or holds control characters");
-            continue;
-        }
-        Bar bar{};
-        bar.line = lineNo;
-        if (!MakeDate(field(dateAt), order, bar.date)) {
-            reject(lineNo, "the date \"" + std::string(field(dateAt).substr(0, 40)) + "\" is not a valid date");
-            continue;
-        }
-        const auto number = [&](int at, const char* what, double fallback, double& out) -> bool {
-            if (at < 0) {
-                out = fallback;
-                return true;
-            }
-            if (field(at).empty() && fallback == fallback) {
-                out = fallback;
-                return true;
-            }
-            if (!ParseNumberField(field(at), decimalComma, out)) {
-                reject(lineNo, std::string(what) + " \"" + std::string(field(at).substr(0, 40)) + "\" is not a number");
-                return false;
-            }
-            return true;
-        };
-        const double nan = std::nan("");
-        if (!number(closeAt, "the close", nan, bar.c) || !number(openAt, "the open", bar.c, bar.o) ||
-            !number(highAt, "the high", std::max(bar.o, bar.c), bar.h) ||
-            !number(lowAt, "the low", std::min(bar.o, bar.c), bar.l) || !number(volumeAt, "the volume", 0, bar.v) ||
-            !number(oiAt, "the open interest", 0, bar.oi)) {
-            continue;
-        }
-        if (bar.o < 0 || bar.h < 0 || bar.l < 0 || bar.c < 0 || bar.v < 0) {
-            reject(lineNo, "negative price or volume");
-            continue;
-        }
-        // An adjusted close that is missing or not a number leaves the bar to the ratio of its neighbour.
-        bar.adj = nan;
-        if (adjust && static_cast<std::size_t>(adjAt) < fields.size() &&
-            !ParseNumberField(field(adjAt), decimalComma, bar.adj)) {
-            bar.adj = nan;
-        }
-        auto [it, inserted] = bars.try_emplace(ticker);
-        if (inserted) {
-            order_of_tickers.push_back(ticker);
-        }
-        it->second.push_back(bar);
-    }
-    for (const auto& ticker : order_of_tickers) {
-        auto& list = bars[ticker];
-        std::stable_sort(list.begin(), list.end(), [](const Bar& a, const Bar& b) { return a.date < b.date; });
-        QuoteSeries q;
-        q.Reserve(list.size());
-        std::vector<double> adjusted;
-        adjusted.reserve(adjust ? list.size() : 0);
-        for (std::size_t k = 0; k < list.size(); ++k) {
-            const Bar& b = list[k];
-            if (k + 1 < list.size() && list[k + 1].date == b.date) {
-                reject(b.line, ticker + " has another line for " + FormatDate(b.date) + " (line " +
-                                   std::to_string(list[k + 1].line) + "), which is kept");
-                continue;
-            }
-            q.Append(b.date, b.o, b.h, b.l, b.c, b.v, b.oi);
-            if (adjust) {
-                adjusted.push_back(b.adj);
-            }
-        }
-        if (adjust) {
-            const std::size_t before = result.AdjustedBars;
-            Adjust(q, adjusted, result);
-            if (result.AdjustedBars > before) {
-                result.AdjustedTickers.push_back(ticker);
-            }
-        }
-        result.Series.emplace_back(ticker, std::move(q));
-    }
+    const LineFormat format{layout, at, DateOrderOf(lines, layout, at.Date, options.Order), defaultTicker,
+                            options.Adjust && at.AdjClose >= 0};
+    TickerBars bars = ReadDataLines(lines, format, reject);
+    AddSeries(result, bars, format.Adjust, reject);
     return result;
 }
 
-ImportReport ImportAscii(QuotesDatabase& db, const std::filesystem::path& fileOrFolder, const ImportOptions& options,
-                         const ImportProgress& progress, const std::atomic<bool>* cancel)
+namespace {
+
+// The files an import reads: the file itself, or the regular files of a folder (not its database) in name order;
+// false when the path is neither.
+bool ListImportFiles(const std::filesystem::path& fileOrFolder, std::vector<std::filesystem::path>& files)
 {
-    ImportReport report;
     std::error_code ec;
-    std::vector<std::filesystem::path> files;
     if (std::filesystem::is_directory(fileOrFolder, ec)) {
         for (const auto& entry : std::filesystem::directory_iterator(fileOrFolder, ec)) {
             std::error_code ec2;
@@ -440,84 +627,158 @@ ImportReport ImportAscii(QuotesDatabase& db, const std::filesystem::path& fileOr
             }
         }
         std::sort(files.begin(), files.end());
-    } else if (std::filesystem::is_regular_file(fileOrFolder, ec)) {
-        files.push_back(fileOrFolder);
-    } else {
-        report.Error = "\"" + fileOrFolder.string() + "\" is neither a file nor a folder.";
-        return report;
+        return true;
     }
+    if (std::filesystem::is_regular_file(fileOrFolder, ec)) {
+        files.push_back(fileOrFolder);
+        return true;
+    }
+    return false;
+}
+
+std::size_t TotalBytes(const std::vector<std::filesystem::path>& files)
+{
+    std::error_code ec;
     std::size_t total = 0;
     for (const auto& f : files) {
         total += static_cast<std::size_t>(std::filesystem::file_size(f, ec));
     }
-    std::size_t done = 0;
-    std::map<std::string, bool> touched;
-    std::map<std::string, bool> adjustedTickers;
-    report.AdjustOff = !options.Adjust;
-    try {
-        WriteTransaction transaction(db);
-        for (const auto& file : files) {
-            if (cancel && cancel->load()) {
-                report.Cancelled = true;
-                return report; // the transaction rolls back
-            }
-            const std::string name = file.filename().string();
-            const auto size = std::filesystem::file_size(file, ec);
-            if (ec || size > kMaxFileBytes) {
-                report.Rejected.push_back({name, 0, ec ? "the file cannot be read" : "the file is larger than 1 GB"});
-                ++report.RejectedTotal;
-                continue;
-            }
-            std::ifstream in(file, std::ios::binary);
-            std::string text(static_cast<std::size_t>(size), '\0');
-            if (!in.read(text.data(), static_cast<std::streamsize>(size))) {
-                report.Rejected.push_back({name, 0, "the file cannot be read"});
-                ++report.RejectedTotal;
-                continue;
-            }
-            ParsedQuotes parsed = ParseAsciiQuotes(text, file.stem().string(), options, name);
-            report.RejectedTotal += parsed.RejectedTotal;
-            if (parsed.HasAdjClose) {
-                ++report.FilesWithAdjClose;
-            }
-            report.AdjustedBars += parsed.AdjustedBars;
-            report.UnadjustedBars += parsed.UnadjustedBars;
-            for (const auto& ticker : parsed.AdjustedTickers) {
-                adjustedTickers[ticker] = true;
-            }
-            for (auto& r : parsed.Rejected) {
-                if (report.Rejected.size() < kMaxReportedLines) {
-                    report.Rejected.push_back(std::move(r));
-                }
-            }
-            for (const auto& [ticker, quotes] : parsed.Series) {
-                if (quotes.Size() == 0) {
-                    continue;
-                }
-                db.MergeQuotes(ticker, quotes);
-                touched[ticker] = true;
+    return total;
+}
 
-                report.Quotes += quotes.Size();
+// One import of quote files into a database, in one transaction.
+class QuoteFilesImport
+{
+public:
+    QuoteFilesImport(QuotesDatabase& db, const ImportOptions& options, const ImportProgress& progress,
+                     const std::atomic<bool>* cancel)
+        : db_(db), options_(options), progress_(progress), cancel_(cancel)
+    {
+    }
+
+    ImportReport Run(const std::vector<std::filesystem::path>& files);
+
+private:
+    bool StopWhenCancelled();
+    void ImportFile(const std::filesystem::path& file);
+    void RejectFile(const std::string& name, const char* reason);
+    void Count(ParsedQuotes& parsed);
+    void Store(const ParsedQuotes& parsed);
+
+    QuotesDatabase& db_;
+    const ImportOptions& options_;
+    const ImportProgress& progress_;
+    const std::atomic<bool>* cancel_;
+    ImportReport report_;
+    std::size_t done_ = 0;
+    std::size_t total_ = 0;
+    std::set<std::string> touched_;
+    std::set<std::string> adjustedTickers_;
+};
+
+ImportReport QuoteFilesImport::Run(const std::vector<std::filesystem::path>& files)
+{
+    total_ = TotalBytes(files);
+    report_.AdjustOff = !options_.Adjust;
+    try {
+        WriteTransaction transaction(db_);
+        for (const auto& file : files) {
+            if (StopWhenCancelled()) {
+                return report_; // the transaction rolls back
             }
-            ++report.Files;
-            done += static_cast<std::size_t>(size);
-            if (progress) {
-                progress(done, total);
-            }
+            ImportFile(file);
         }
-        if (cancel && cancel->load()) {
-            report.Cancelled = true;
-            return report;
+        if (StopWhenCancelled()) {
+            return report_;
         }
         transaction.Commit();
     } catch (const std::exception& e) {
-        report.Error = e.what();
-        report.Quotes = 0;
+        report_.Error = e.what();
+        report_.Quotes = 0;
+        return report_;
+    }
+    report_.Symbols = touched_.size();
+    report_.AdjustedSymbols = adjustedTickers_.size();
+    return report_;
+}
+
+bool QuoteFilesImport::StopWhenCancelled()
+{
+    if (cancel_ && cancel_->load()) {
+        report_.Cancelled = true;
+    }
+    return report_.Cancelled;
+}
+
+void QuoteFilesImport::ImportFile(const std::filesystem::path& file)
+{
+    const std::string name = file.filename().string();
+    std::string text;
+    switch (ReadWholeFile(file, kMaxFileBytes, text)) {
+    case WholeFile::CannotRead:
+        return RejectFile(name, "the file cannot be read");
+    case WholeFile::TooLarge:
+        return RejectFile(name, "the file is larger than 1 GB");
+    case WholeFile::Read:
+        break;
+    }
+    ParsedQuotes parsed = ParseAsciiQuotes(text, file.stem().string(), options_, name);
+    Count(parsed);
+    Store(parsed);
+    ++report_.Files;
+    done_ += text.size();
+    if (progress_) {
+        progress_(done_, total_);
+    }
+}
+
+// A file that is not read at all is always listed, whatever the count of rejected lines before it.
+void QuoteFilesImport::RejectFile(const std::string& name, const char* reason)
+{
+    report_.Rejected.push_back({name, 0, reason});
+    ++report_.RejectedTotal;
+}
+
+void QuoteFilesImport::Count(ParsedQuotes& parsed)
+{
+    report_.RejectedTotal += parsed.RejectedTotal;
+    if (parsed.HasAdjClose) {
+        ++report_.FilesWithAdjClose;
+    }
+    report_.AdjustedBars += parsed.AdjustedBars;
+    report_.UnadjustedBars += parsed.UnadjustedBars;
+    adjustedTickers_.insert(parsed.AdjustedTickers.begin(), parsed.AdjustedTickers.end());
+    for (auto& r : parsed.Rejected) {
+        if (report_.Rejected.size() < kMaxReportedLines) {
+            report_.Rejected.push_back(std::move(r));
+        }
+    }
+}
+
+void QuoteFilesImport::Store(const ParsedQuotes& parsed)
+{
+    for (const auto& [ticker, quotes] : parsed.Series) {
+        if (quotes.Size() == 0) {
+            continue;
+        }
+        db_.MergeQuotes(ticker, quotes);
+        touched_.insert(ticker);
+        report_.Quotes += quotes.Size();
+    }
+}
+
+} // namespace
+
+ImportReport ImportAscii(QuotesDatabase& db, const std::filesystem::path& fileOrFolder, const ImportOptions& options,
+                         const ImportProgress& progress, const std::atomic<bool>* cancel)
+{
+    std::vector<std::filesystem::path> files;
+    if (!ListImportFiles(fileOrFolder, files)) {
+        ImportReport report;
+        report.Error = "\"" + fileOrFolder.string() + "\" is neither a file nor a folder.";
         return report;
     }
-    report.Symbols = touched.size();
-    report.AdjustedSymbols = adjustedTickers.size();
-    return report;
+    return QuoteFilesImport(db, options, progress, cancel).Run(files);
 }
 
 namespace {
@@ -548,112 +809,169 @@ std::vector<std::string> SplitQuoted(std::string_view line, char separator)
     return fields;
 }
 
+constexpr int kCategoryKinds = 4; // market, group, sector, industry: the first CategoryKinds
+
+// The columns a symbol list's header names, -1 for one it does not name; the categories in CategoryKind order.
+struct SymbolColumns
+{
+    int Ticker = -1;
+    int FullName = -1;
+    std::array<int, kCategoryKinds> Category{-1, -1, -1, -1};
+
+    explicit SymbolColumns(const std::vector<std::string>& header)
+    {
+        for (std::size_t c = 0; c < header.size(); ++c) {
+            if (int* column = ColumnNamed(Lower(header[c]))) {
+                *column = static_cast<int>(c);
+            }
+        }
+    }
+
+private:
+    int* ColumnNamed(const std::string& name)
+    {
+        static constexpr std::string_view kCategoryNames[kCategoryKinds] = {"market", "group", "sector", "industry"};
+        if (name == "ticker" || name == "symbol") {
+            return &Ticker;
+        }
+        if (name == "name" || name == "fullname" || name == "description") {
+            return &FullName;
+        }
+        const auto* found = std::find(std::begin(kCategoryNames), std::end(kCategoryNames), name);
+        return found == std::end(kCategoryNames) ? nullptr
+                                                 : &Category[static_cast<std::size_t>(found - kCategoryNames)];
+    }
+};
+
+// The field of a column, or null when the line has no such column or the field is empty.
+const std::string* FieldAt(const std::vector<std::string>& fields, int column)
+{
+    if (column < 0 || static_cast<std::size_t>(column) >= fields.size() ||
+        fields[static_cast<std::size_t>(column)].empty()) {
+        return nullptr;
+    }
+    return &fields[static_cast<std::size_t>(column)];
+}
+
+bool HasUsableTicker(const std::vector<std::string>& fields, const SymbolColumns& columns)
+{
+    return fields.size() > static_cast<std::size_t>(columns.Ticker) &&
+           ValidTicker(fields[static_cast<std::size_t>(columns.Ticker)]);
+}
+
+// Puts the symbols of a list's lines into a database: a known symbol keeps what its line leaves empty.
+class SymbolUpdater
+{
+public:
+    explicit SymbolUpdater(QuotesDatabase& db) : db_(db)
+    {
+        for (int k = 0; k < kCategoryKinds; ++k) {
+            names_[static_cast<std::size_t>(k)] = db.CategoryNames(static_cast<CategoryKind>(k));
+        }
+        for (auto& s : db.SymbolList()) {
+            known_[s.Ticker] = s;
+        }
+    }
+
+    void Put(const std::vector<std::string>& fields, const SymbolColumns& columns)
+    {
+        SymbolInfo info = Known(fields[static_cast<std::size_t>(columns.Ticker)]);
+        if (const std::string* name = FieldAt(fields, columns.FullName)) {
+            info.FullName = *name;
+        }
+        int* numbers[kCategoryKinds] = {&info.Market, &info.Group, &info.Sector, &info.Industry};
+        for (int k = 0; k < kCategoryKinds; ++k) {
+            if (const std::string* value = FieldAt(fields, columns.Category[static_cast<std::size_t>(k)])) {
+                *numbers[k] = CategoryNumber(k, *value);
+            }
+        }
+        db_.PutSymbol(info);
+        known_[info.Ticker] = info;
+    }
+
+private:
+    SymbolInfo Known(const std::string& ticker) const
+    {
+        if (auto it = known_.find(ticker); it != known_.end()) {
+            return it->second;
+        }
+        SymbolInfo info;
+        info.Ticker = ticker;
+        return info;
+    }
+
+    // The number of a category name. A name not yet known takes the first number without a name (numbers with
+    // names are kept as they are), or the next number after the last.
+    int CategoryNumber(int kind, const std::string& value)
+    {
+        auto& list = names_[static_cast<std::size_t>(kind)];
+        auto found = std::find(list.begin(), list.end(), value);
+        if (found == list.end()) {
+            found = std::find(list.begin(), list.end(), std::string());
+            if (found == list.end()) {
+                list.push_back(value);
+                found = list.end() - 1;
+            } else {
+                *found = value;
+            }
+            db_.SetCategoryName(static_cast<CategoryKind>(kind), static_cast<int>(found - list.begin()), value);
+        }
+        return static_cast<int>(found - list.begin());
+    }
+
+    QuotesDatabase& db_;
+    std::array<std::vector<std::string>, kCategoryKinds> names_;
+    std::map<std::string, SymbolInfo> known_;
+};
+
+// The symbol lines after the header, in one transaction.
+void PutSymbolLines(QuotesDatabase& db, const std::vector<std::string_view>& lines, char separator,
+                    const SymbolColumns& columns, const std::string& name, ImportReport& report)
+{
+    WriteTransaction transaction(db);
+    SymbolUpdater updater(db);
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (Trim(lines[i]).empty()) {
+            continue;
+        }
+        const auto fields = SplitQuoted(lines[i], separator);
+        if (!HasUsableTicker(fields, columns)) {
+            AddRejected(report, {name, i + 1, "no usable ticker"});
+            continue;
+        }
+        updater.Put(fields, columns);
+        ++report.Symbols;
+    }
+    transaction.Commit();
+}
+
+ImportReport FailedImport(std::string error)
+{
+    ImportReport report;
+    report.Error = std::move(error);
+    return report;
+}
+
 } // namespace
 
 ImportReport ImportSymbolList(QuotesDatabase& db, const std::filesystem::path& file)
 {
-    ImportReport report;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec || size > kMaxFileBytes) {
-        report.Error = "\"" + file.string() + "\" cannot be read.";
-        return report;
+    std::string text;
+    if (ReadWholeFile(file, kMaxFileBytes, text) != WholeFile::Read) {
+        return FailedImport("\"" + file.string() + "\" cannot be read.");
     }
-    std::ifstream in(file, std::ios::binary);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (!in.read(text.data(), static_cast<std::streamsize>(size))) {
-        report.Error = "\"" + file.string() + "\" cannot be read.";
-        return report;
-    }
-    const std::string name = file.filename().string();
     const auto lines = SplitLines(text);
     if (lines.empty()) {
-        report.Error = "the symbol list is empty";
-        return report;
+        return FailedImport("the symbol list is empty");
     }
     const char separator = DetectSeparator(lines[0]);
-    const auto header = SplitQuoted(lines[0], separator);
-    int ticker = -1, fullName = -1;
-    int category[4] = {-1, -1, -1, -1};
-    for (std::size_t c = 0; c < header.size(); ++c) {
-        const std::string h = Lower(header[c]);
-        const int at = static_cast<int>(c);
-        if (h == "ticker" || h == "symbol") {
-            ticker = at;
-        } else if (h == "name" || h == "fullname" || h == "description") {
-            fullName = at;
-        } else if (h == "market") {
-            category[0] = at;
-        } else if (h == "group") {
-            category[1] = at;
-        } else if (h == "sector") {
-            category[2] = at;
-        } else if (h == "industry") {
-            category[3] = at;
-        }
+    const SymbolColumns columns(SplitQuoted(lines[0], separator));
+    if (columns.Ticker < 0) {
+        return FailedImport("the first line of the symbol list names no Ticker or Symbol column");
     }
-    if (ticker < 0) {
-        report.Error = "the first line of the symbol list names no Ticker or Symbol column";
-        return report;
-    }
+    ImportReport report;
     try {
-        WriteTransaction transaction(db);
-        std::vector<std::vector<std::string>> names;
-        for (int k = 0; k < 4; ++k) {
-            names.push_back(db.CategoryNames(static_cast<CategoryKind>(k)));
-        }
-        std::map<std::string, SymbolInfo> known;
-        for (auto& s : db.SymbolList()) {
-            known[s.Ticker] = s;
-        }
-        for (std::size_t i = 1; i < lines.size(); ++i) {
-            if (Trim(lines[i]).empty()) {
-                continue;
-            }
-            const auto fields = SplitQuoted(lines[i], separator);
-            if (fields.size() <= static_cast<std::size_t>(ticker) || !ValidTicker(fields[static_cast<std::size_t>(ticker)])) {
-                ++report.RejectedTotal;
-                if (report.Rejected.size() < kMaxReportedLines) {
-                    report.Rejected.push_back({name, i + 1, "no usable ticker"});
-                }
-                continue;
-            }
-            SymbolInfo info;
-            info.Ticker = fields[static_cast<std::size_t>(ticker)];
-            if (auto it = known.find(info.Ticker); it != known.end()) {
-                info = it->second;
-            }
-            if (fullName >= 0 && static_cast<std::size_t>(fullName) < fields.size() &&
-                !fields[static_cast<std::size_t>(fullName)].empty()) {
-                info.FullName = fields[static_cast<std::size_t>(fullName)];
-            }
-            int* numbers[4] = {&info.Market, &info.Group, &info.Sector, &info.Industry};
-            for (int k = 0; k < 4; ++k) {
-                const int at = category[k];
-                if (at < 0 || static_cast<std::size_t>(at) >= fields.size() || fields[static_cast<std::size_t>(at)].empty()) {
-                    continue;
-                }
-                const std::string& value = fields[static_cast<std::size_t>(at)];
-                auto& list = names[static_cast<std::size_t>(k)];
-                auto found = std::find(list.begin(), list.end(), value);
-                if (found == list.end()) {
-                    // The first number without a name (numbers with names are kept as they are).
-                    found = std::find(list.begin(), list.end(), std::string());
-                    if (found == list.end()) {
-                        list.push_back(value);
-                        found = list.end() - 1;
-                    } else {
-                        *found = value;
-                    }
-                    db.SetCategoryName(static_cast<CategoryKind>(k), static_cast<int>(found - list.begin()), value);
-                }
-                *numbers[k] = static_cast<int>(found - list.begin());
-            }
-            db.PutSymbol(info);
-            known[info.Ticker] = info;
-            ++report.Symbols;
-        }
-        transaction.Commit();
+        PutSymbolLines(db, lines, separator, columns, file.filename().string(), report);
         report.Files = 1;
     } catch (const std::exception& e) {
         report.Error = e.what();
