@@ -1,8 +1,9 @@
 #include "engine/WatchLists.h"
 
+#include "WholeFile.h"
+
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -46,6 +47,15 @@ std::string Shown(const std::string& ticker)
         }
     }
     return ticker.size() > 40 ? out + "..." : out;
+}
+
+std::set<std::string> KnownTickers(QuotesDatabase& db)
+{
+    std::set<std::string> known;
+    for (const auto& s : db.SymbolList()) {
+        known.insert(s.Ticker);
+    }
+    return known;
 }
 
 void CheckList(int list)
@@ -137,10 +147,7 @@ std::size_t AddToWatchList(QuotesDatabase& db, int list, const std::vector<std::
     CheckList(list);
     WriteTransaction transaction(db);
     std::vector<std::string> members = db.WatchListMembers(list);
-    std::set<std::string> known;
-    for (const auto& s : db.SymbolList()) {
-        known.insert(s.Ticker);
-    }
+    const std::set<std::string> known = KnownTickers(db);
     std::set<std::string> in(members.begin(), members.end());
     std::size_t added = 0;
     for (const auto& t : tickers) {
@@ -174,28 +181,33 @@ std::size_t RemoveFromWatchList(QuotesDatabase& db, int list, const std::vector<
     return removed;
 }
 
-WatchListImport ImportWatchList(QuotesDatabase& db, const std::string& name, const std::filesystem::path& file)
+namespace {
+
+// Why a file cannot be read as a list of tickers, or nothing when its text was read.
+std::string ReadListFile(const std::filesystem::path& file, std::string& text)
 {
-    WatchListImport result;
+    // Built by appending: GCC 12 gives a false -Wrestrict for "\"" + a temporary string.
     std::string quoted(1, '"');
     quoted += file.string();
     quoted += '"';
     std::error_code ec;
-    const auto size = std::filesystem::file_size(file, ec);
-    if (ec || !std::filesystem::is_regular_file(file, ec)) {
-        result.Error = quoted + " cannot be read.";
-        return result;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        return quoted + " cannot be read.";
     }
-    if (size > kMaxListFileBytes) {
-        result.Error = quoted + " is larger than 64 MB: it is not a list of tickers.";
-        return result;
+    switch (ReadWholeFile(file, kMaxListFileBytes, text)) {
+    case WholeFile::Read:
+        return {};
+    case WholeFile::TooLarge:
+        return quoted + " is larger than 64 MB: it is not a list of tickers.";
+    case WholeFile::CannotRead:
+        break;
     }
-    std::ifstream in(file, std::ios::binary);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (!in.read(text.data(), static_cast<std::streamsize>(size))) {
-        result.Error = quoted + " cannot be read.";
-        return result;
-    }
+    return quoted + " cannot be read.";
+}
+
+// The first field of each line that is not blank or a comment.
+std::vector<std::string> TickersOfList(const std::string& text)
+{
     std::vector<std::string> tickers;
     std::istringstream lines(text);
     std::string line;
@@ -207,46 +219,83 @@ WatchListImport ImportWatchList(QuotesDatabase& db, const std::string& name, con
         }
         tickers.push_back(std::move(ticker));
     }
-    try {
-        WriteTransaction transaction(db);
-        std::set<std::string> known;
-        for (const auto& s : db.SymbolList()) {
-            known.insert(s.Ticker);
-        }
-        const auto existing = FindWatchList(db, name);
-        if (existing) {
-            result.List = *existing;
-        } else {
-            result.List = CreateWatchList(db, name);
-            result.Created = true;
-        }
-        const auto members = db.WatchListMembers(result.List);
-        std::set<std::string> before(members.begin(), members.end());
-        std::set<std::string> seen;
-        std::vector<std::string> wanted;
-        for (const auto& t : tickers) {
-            if (!seen.insert(t).second) {
-                continue;
-            }
-            if (!known.count(t)) {
-                ++result.UnknownTotal;
-                if (result.Unknown.size() < kMaxReportedUnknown) {
-                    result.Unknown.push_back(Shown(t));
-                }
-            } else if (before.count(t)) {
-                ++result.AlreadyIn;
-            } else {
-                wanted.push_back(t);
-            }
-        }
-        result.Added = AddToWatchList(db, result.List, wanted);
-        transaction.Commit();
-    } catch (const std::exception& e) {
-        const std::string error = e.what();
-        result = WatchListImport{};
-        result.Error = error;
+    return tickers;
+}
+
+void OpenOrCreateList(QuotesDatabase& db, const std::string& name, WatchListImport& result)
+{
+    if (const auto existing = FindWatchList(db, name)) {
+        result.List = *existing;
+    } else {
+        result.List = CreateWatchList(db, name);
+        result.Created = true;
     }
+}
+
+void NoteUnknown(WatchListImport& result, const std::string& ticker)
+{
+    ++result.UnknownTotal;
+    if (result.Unknown.size() < kMaxReportedUnknown) {
+        result.Unknown.push_back(Shown(ticker));
+    }
+}
+
+// The tickers of the file that are to become members, each once; the others are counted as unknown to the
+// database or already in the list.
+std::vector<std::string> NewMembers(QuotesDatabase& db, const std::vector<std::string>& tickers,
+                                    WatchListImport& result)
+{
+    const std::set<std::string> known = KnownTickers(db);
+    const auto members = db.WatchListMembers(result.List);
+    const std::set<std::string> before(members.begin(), members.end());
+    std::set<std::string> seen;
+    std::vector<std::string> wanted;
+    for (const auto& t : tickers) {
+        if (!seen.insert(t).second) {
+            continue;
+        }
+        if (!known.count(t)) {
+            NoteUnknown(result, t);
+        } else if (before.count(t)) {
+            ++result.AlreadyIn;
+        } else {
+            wanted.push_back(t);
+        }
+    }
+    return wanted;
+}
+
+WatchListImport AddTickersToList(QuotesDatabase& db, const std::string& name, const std::vector<std::string>& tickers)
+{
+    WatchListImport result;
+    WriteTransaction transaction(db);
+    OpenOrCreateList(db, name, result);
+    result.Added = AddToWatchList(db, result.List, NewMembers(db, tickers, result));
+    transaction.Commit();
     return result;
+}
+
+WatchListImport FailedListImport(std::string error)
+{
+    WatchListImport failed;
+    failed.Error = std::move(error);
+    return failed;
+}
+
+} // namespace
+
+WatchListImport ImportWatchList(QuotesDatabase& db, const std::string& name, const std::filesystem::path& file)
+{
+    std::string text;
+    if (std::string problem = ReadListFile(file, text); !problem.empty()) {
+        return FailedListImport(std::move(problem));
+    }
+    const std::vector<std::string> tickers = TickersOfList(text);
+    try {
+        return AddTickersToList(db, name, tickers);
+    } catch (const std::exception& e) {
+        return FailedListImport(e.what());
+    }
 }
 
 std::string FormatWatchListImport(const WatchListImport& result, const std::string& name)
