@@ -142,7 +142,15 @@ frmFilter::frmFilter(const std::string& databaseFolder, FilterWindowLinks links,
     setObjectName("frmFilter");
     setWindowTitle("Filter Settings");
     setModal(true);
+    CreateControls();
+    CreateMenu();
+    CreateLayout();
+    ConnectHandlers();
+    Form_Load();
+}
 
+void frmFilter::CreateControls()
+{
     Frame1 = new QGroupBox("Right click to add new items.", this);
     Frame1->setObjectName("Frame1");
     auto* tree = new FilterTree(Frame1);
@@ -155,8 +163,6 @@ frmFilter::frmFilter(const std::string& databaseFolder, FilterWindowLinks links,
     nameDelegate_ = new EntryNameDelegate(this, tree);
     TreeView1->setItemDelegate(nameDelegate_);
     TreeView1->viewport()->installEventFilter(this);
-    auto* frameLayout = new QVBoxLayout(Frame1);
-    frameLayout->addWidget(TreeView1);
 
     btnOK = new QPushButton("&OK", this);
     btnOK->setObjectName("btnOK");
@@ -170,7 +176,11 @@ frmFilter::frmFilter(const std::string& databaseFolder, FilterWindowLinks links,
         button->setAutoDefault(false);
         button->setDefault(false);
     }
+}
 
+// The tree's context menu.
+void frmFilter::CreateMenu()
+{
     mFile = new QMenu("File", this);
     mFile->setObjectName("mFile");
     mAdd = mFile->addAction("Add");
@@ -181,7 +191,12 @@ frmFilter::frmFilter(const std::string& databaseFolder, FilterWindowLinks links,
     mUncheckAll->setObjectName("mUncheckAll");
     mEdit = mFile->addAction("Edit");
     mEdit->setObjectName("mEdit");
+}
 
+void frmFilter::CreateLayout()
+{
+    auto* frameLayout = new QVBoxLayout(Frame1);
+    frameLayout->addWidget(TreeView1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(Import);
     buttons->addStretch();
@@ -191,7 +206,10 @@ frmFilter::frmFilter(const std::string& databaseFolder, FilterWindowLinks links,
     layout->addWidget(Frame1);
     layout->addLayout(buttons);
     resize(340, 460);
+}
 
+void frmFilter::ConnectHandlers()
+{
     connect(btnOK, &QPushButton::clicked, this, &frmFilter::btnOK_Click);
     connect(btnCancel, &QPushButton::clicked, this, &frmFilter::btnCancel_Click);
     connect(Import, &QPushButton::clicked, this, &frmFilter::Import_Click);
@@ -200,6 +218,7 @@ frmFilter::frmFilter(const std::string& databaseFolder, FilterWindowLinks links,
     connect(mUncheckAll, &QAction::triggered, this, &frmFilter::mUncheckAll_Click);
     connect(mEdit, &QAction::triggered, this, &frmFilter::mEdit_Click);
     connect(TreeView1, &QTreeWidget::itemClicked, this, &frmFilter::TreeView1_NodeClick);
+    // A category's folder picture opens and closes with it.
     connect(TreeView1, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) {
         if (IsCategory(node))
             node->setIcon(0, FilterPicture(PictureOpenFolder));
@@ -208,8 +227,6 @@ frmFilter::frmFilter(const std::string& databaseFolder, FilterWindowLinks links,
         if (IsCategory(node))
             node->setIcon(0, FilterPicture(PictureClosedFolder));
     });
-
-    Form_Load();
 }
 
 frmFilter::~frmFilter()

@@ -84,6 +84,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void CreateControls();
+    void CreateMenu();
+    void CreateLayout();
+    void ConnectHandlers();
     void TreeView1_MouseDown(Qt::MouseButton button, const QPoint& position);
     void FillTree(const FilterList& list);
     void StartRename(QTreeWidgetItem* node);
