@@ -463,20 +463,18 @@ void X11WindowSystem::Activate(WindowHandle window)
 void X11WindowSystem::HostActivity(WindowHandle host, bool active)
 {
     for (auto it = setAside_.begin(); it != setAside_.end();) {
-        if (docked_.value(it.key()) != host) {
-            ++it;
-        } else if (!active) {
-            it.value() = true; // the user went elsewhere (the results); coming back shows the window
-            ++it;
-        } else if (it.value()) {
+        const bool inHost = docked_.value(it.key()) == host;
+        if (inHost && active && it.value()) {
             QWidget* widget = it.key();
             it = setAside_.erase(it);
             // Back in sight with the keyboard: the user returned to work in it.
             widget->show();
             Focus(static_cast<WindowHandle>(widget->winId()));
-        } else {
-            ++it;
+            continue;
         }
+        if (inHost && !active)
+            it.value() = true; // the user went elsewhere (the results); coming back shows the window
+        ++it;
     }
 }
 
@@ -509,76 +507,97 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* messa
 {
     if (eventType != "xcb_generic_event_t" || hostWindows_.isEmpty())
         return false;
+    // Only watched: every event goes on to Qt as well.
     auto* event = static_cast<xcb_generic_event_t*>(message);
-    switch (event->response_type & 0x7f) {
-    case XCB_CONFIGURE_NOTIFY: {
-        const WindowHandle window = reinterpret_cast<xcb_configure_notify_event_t*>(event)->window;
-        if (hostWindows_.contains(window))
-            FollowClientArea(window);
-        return false;
-    }
-    case XCB_PROPERTY_NOTIFY: {
-        const auto* notify = reinterpret_cast<xcb_property_notify_event_t*>(event);
-        if (hostWindows_.contains(notify->window) && notify->atom == Atom(kClientAreaProperty))
-            FollowClientArea(notify->window);
-        else if (notify->window == root_ && notify->atom == Atom("_NET_ACTIVE_WINDOW") && !setAside_.isEmpty()) {
-            auto active = WindowList(GetProperty(connection_, ToXcb(root_), notify->atom, XCB_ATOM_WINDOW).get());
-            const WindowHandle activeWindow = active.empty() ? 0 : active.front();
-            for (auto it = hostWindows_.begin(); it != hostWindows_.end(); ++it)
-                if (activeWindow != 0)
-                    HostActivity(it.key(), it.key() == activeWindow);
-        }
-        return false;
-    }
+    const auto type = event->response_type & 0x7f;
+    switch (type) {
+    case XCB_CONFIGURE_NOTIFY:
+        HostConfigured(reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window);
+        break;
+    case XCB_PROPERTY_NOTIFY:
+        PropertyChanged(*reinterpret_cast<const xcb_property_notify_event_t*>(event));
+        break;
     case XCB_FOCUS_IN:
-    case XCB_FOCUS_OUT: {
-        const auto* focus = reinterpret_cast<xcb_focus_in_event_t*>(event);
-        // A window manager hands the focus to the host for a click into our docked window: it
-        // comes back, as a child window keeps it on other systems.
-        if ((event->response_type & 0x7f) == XCB_FOCUS_OUT && focus->detail == XCB_NOTIFY_DETAIL_ANCESTOR &&
-            focus->mode == XCB_NOTIFY_MODE_NORMAL) {
-            for (auto it = docked_.begin(); it != docked_.end(); ++it)
-                if (static_cast<WindowHandle>(it.key()->internalWinId()) == focus->event &&
-                    DockedWidgetUnderPointer(it.value()) == it.key()) {
-                    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, focus->event, XCB_CURRENT_TIME);
-                    xcb_flush(connection_);
-                    break;
-                }
-            return false;
-        }
-        // Focus moving between the host and windows inside it is no going away and coming back.
-        if (!hostWindows_.contains(focus->event) || focus->detail == XCB_NOTIFY_DETAIL_INFERIOR ||
-            focus->detail == XCB_NOTIFY_DETAIL_POINTER || focus->mode == XCB_NOTIFY_MODE_GRAB ||
-            focus->mode == XCB_NOTIFY_MODE_UNGRAB)
-            return false;
-        const bool focusIn = (event->response_type & 0x7f) == XCB_FOCUS_IN;
-        HostActivity(focus->event, focusIn);
-        // The window manager gave the host the focus for a click into our docked window: pass it on.
-        if (focusIn && focus->mode == XCB_NOTIFY_MODE_NORMAL)
-            if (QWidget* widget = DockedWidgetUnderPointer(focus->event))
-                Focus(static_cast<WindowHandle>(widget->winId()));
-        return false;
-    }
+    case XCB_FOCUS_OUT:
+        FocusChanged(*reinterpret_cast<const xcb_focus_in_event_t*>(event), type == XCB_FOCUS_IN);
+        break;
     case XCB_ENTER_NOTIFY:
-    case XCB_LEAVE_NOTIFY: {
-        // Without a window manager nothing makes the host active: the pointer going back to it is
-        // the user's return.
-        const auto* crossing = reinterpret_cast<xcb_enter_notify_event_t*>(event);
-        if (setAside_.isEmpty() || !hostWindows_.contains(crossing->event) ||
-            crossing->detail == XCB_NOTIFY_DETAIL_INFERIOR || crossing->mode != XCB_NOTIFY_MODE_NORMAL ||
-            HasWindowManager())
-            return false;
-        HostActivity(crossing->event, (event->response_type & 0x7f) == XCB_ENTER_NOTIFY);
-        return false;
-    }
+    case XCB_LEAVE_NOTIFY:
+        PointerCrossed(*reinterpret_cast<const xcb_enter_notify_event_t*>(event), type == XCB_ENTER_NOTIFY);
+        break;
     case XCB_DESTROY_NOTIFY:
+        HostDestroyed(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
         break;
     default:
-        return false;
+        break;
     }
-    const WindowHandle gone = reinterpret_cast<xcb_destroy_notify_event_t*>(event)->window;
+    return false;
+}
+
+void X11WindowSystem::HostConfigured(WindowHandle window)
+{
+    if (hostWindows_.contains(window))
+        FollowClientArea(window);
+}
+
+void X11WindowSystem::PropertyChanged(const xcb_property_notify_event_t& notify)
+{
+    if (hostWindows_.contains(notify.window) && notify.atom == Atom(kClientAreaProperty)) {
+        FollowClientArea(notify.window);
+    } else if (notify.window == root_ && notify.atom == Atom("_NET_ACTIVE_WINDOW") && !setAside_.isEmpty()) {
+        auto active = WindowList(GetProperty(connection_, ToXcb(root_), notify.atom, XCB_ATOM_WINDOW).get());
+        const WindowHandle activeWindow = active.empty() ? 0 : active.front();
+        for (auto it = hostWindows_.begin(); it != hostWindows_.end(); ++it)
+            if (activeWindow != 0)
+                HostActivity(it.key(), it.key() == activeWindow);
+    }
+}
+
+void X11WindowSystem::FocusChanged(const xcb_focus_in_event_t& focus, bool focusIn)
+{
+    if (!focusIn && focus.detail == XCB_NOTIFY_DETAIL_ANCESTOR && focus.mode == XCB_NOTIFY_MODE_NORMAL) {
+        KeepFocusInDocked(focus.event);
+        return;
+    }
+    // Focus moving between the host and windows inside it is no going away and coming back.
+    if (!hostWindows_.contains(focus.event) || focus.detail == XCB_NOTIFY_DETAIL_INFERIOR ||
+        focus.detail == XCB_NOTIFY_DETAIL_POINTER || focus.mode == XCB_NOTIFY_MODE_GRAB ||
+        focus.mode == XCB_NOTIFY_MODE_UNGRAB)
+        return;
+    HostActivity(focus.event, focusIn);
+    // The window manager gave the host the focus for a click into our docked window: pass it on.
+    if (focusIn && focus.mode == XCB_NOTIFY_MODE_NORMAL)
+        if (QWidget* widget = DockedWidgetUnderPointer(focus.event))
+            Focus(static_cast<WindowHandle>(widget->winId()));
+}
+
+void X11WindowSystem::KeepFocusInDocked(WindowHandle window)
+{
+    // A window manager hands the focus to the host for a click into our docked window: it
+    // comes back, as a child window keeps it on other systems.
+    for (auto it = docked_.begin(); it != docked_.end(); ++it)
+        if (static_cast<WindowHandle>(it.key()->internalWinId()) == window &&
+            DockedWidgetUnderPointer(it.value()) == it.key()) {
+            xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_PARENT, ToXcb(window), XCB_CURRENT_TIME);
+            xcb_flush(connection_);
+            break;
+        }
+}
+
+void X11WindowSystem::PointerCrossed(const xcb_enter_notify_event_t& crossing, bool entered)
+{
+    // Without a window manager nothing makes the host active: the pointer going back to it is
+    // the user's return.
+    if (setAside_.isEmpty() || !hostWindows_.contains(crossing.event) ||
+        crossing.detail == XCB_NOTIFY_DETAIL_INFERIOR || crossing.mode != XCB_NOTIFY_MODE_NORMAL || HasWindowManager())
+        return;
+    HostActivity(crossing.event, entered);
+}
+
+void X11WindowSystem::HostDestroyed(WindowHandle gone)
+{
     if (!hostWindows_.contains(gone))
-        return false;
+        return;
     // The X server destroyed our docked window with its host; Qt still believes it is shown.
     // Rebuild it as a top-level window once the current event is done.
     for (auto it = docked_.begin(); it != docked_.end(); ++it) {
@@ -590,7 +609,6 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* messa
                 Recover(widget);
         });
     }
-    return false;
 }
 
 void X11WindowSystem::Recover(QWidget* widget)

@@ -18,6 +18,9 @@
 #include <memory>
 
 struct xcb_connection_t;
+struct xcb_enter_notify_event_t;
+struct xcb_focus_in_event_t;
+struct xcb_property_notify_event_t;
 class QWidget;
 class QWindow;
 
@@ -58,6 +61,14 @@ signals:
 private:
     X11WindowSystem(xcb_connection_t* connection, WindowHandle root);
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    // What the filter does with each kind of event it watches on the host windows and the root.
+    void HostConfigured(WindowHandle window);
+    void PropertyChanged(const xcb_property_notify_event_t& notify);
+    void FocusChanged(const xcb_focus_in_event_t& focus, bool focusIn);
+    // Takes the focus back from the host for the docked window the user clicked into.
+    void KeepFocusInDocked(WindowHandle window);
+    void PointerCrossed(const xcb_enter_notify_event_t& crossing, bool entered);
+    void HostDestroyed(WindowHandle gone);
 
     std::uint32_t Atom(const char* name);
     std::string Title(WindowHandle window);
