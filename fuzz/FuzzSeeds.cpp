@@ -119,8 +119,7 @@ int main(int argc, char** argv)
     {
         // The first byte of an import seed chooses the options (see the target); the rest is the file.
         const QuoteSeries q = SyntheticSeries(7, 30, 20240105);
-        std::string plain = "\x00", header = std::string(1, '\x05') + "Ticker;Date;Open;High;Low;Close;Volume\n";
-        plain.assign(1, '\0');
+        std::string plain(1, '\0'), header = std::string(1, '\x05') + "Ticker;Date;Open;High;Low;Close;Volume\n";
         for (std::size_t i = 0; i < q.Size(); ++i) {
             const std::string date = FormatDate(q.Dates[i]);
             plain += "AAA," + date + "," + FormatValue(q.Open[i], 4) + "," + FormatValue(q.High[i], 4) + "," +

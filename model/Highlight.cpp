@@ -95,7 +95,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kPairs = 128 * 128;
+    static constexpr std::size_t kPairs = std::size_t{128} * 128;
     static std::size_t Pair(char16_t first, char16_t second) { return Fold(first) * 128u + Fold(second); }
 
     std::array<bool, 128> canStart_{};

@@ -55,7 +55,7 @@ inline ScanLibraryLists LargeLibrary()
 // A program folder holding that library.
 inline std::filesystem::path WriteLargeLibrary()
 {
-    const auto folder = std::filesystem::temp_directory_path() / "ticksieve-library-bench";
+    auto folder = std::filesystem::temp_directory_path() / "ticksieve-library-bench";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / kScanLibraryFileName, std::ios::binary) << *SerializeScanLibrary(LargeLibrary()).Bytes;
     return folder;

@@ -12,7 +12,7 @@ inline constexpr std::string_view FilterFileName = "tempFilter.txt";
 inline constexpr std::string_view FilterBackupName = "tempFilter.bak";
 
 // A list file larger than this is not a filter list; it is treated as damaged rather than read into memory.
-inline constexpr std::size_t MaxFilterFileBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t MaxFilterFileBytes = std::size_t{16} * 1024 * 1024;
 
 // The file's bytes: each section header, then its entries as state, TAB, name; every line ends with CR LF.
 // Names are converted to Windows-1252.

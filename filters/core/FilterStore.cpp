@@ -8,7 +8,7 @@ namespace ticksieve {
 namespace {
 
 // The backup is a copy in memory; beyond this size the damaged file is left alone instead.
-constexpr std::size_t MaxBackupBytes = 256 * 1024 * 1024;
+constexpr std::size_t MaxBackupBytes = std::size_t{256} * 1024 * 1024;
 
 // A path for a message, in UTF-8 whatever the platform's narrow encoding.
 std::string Shown(const std::filesystem::path& path)

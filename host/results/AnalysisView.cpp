@@ -79,7 +79,7 @@ void AnalysisView::ShowSymbol(const QString& ticker, int date)
     }
     const engine::AnalysisResult& result = table_->Result();
     // Rows name their symbol by number: find the ticker's numbers once rather than compare every row's text.
-    std::vector<char> isShown(result.Tickers.size(), 0);
+    std::vector<unsigned char> isShown(result.Tickers.size(), 0);
     for (std::size_t s = 0; s < result.Tickers.size(); ++s) {
         isShown[s] = result.Tickers[s] == name;
     }

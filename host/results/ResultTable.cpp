@@ -146,6 +146,7 @@ void ResultTable::FitColumns()
     constexpr int head = 100, spread = 400;
     const int rows = model_->rowCount();
     std::vector<int> sample;
+    sample.reserve(head + spread);
     for (int r = 0; r < std::min(rows, head); ++r) {
         sample.push_back(r);
     }

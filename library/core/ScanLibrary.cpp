@@ -79,8 +79,8 @@ std::size_t SavedRowCount(const ScreenState& screen)
     return std::min(lines, screen.Rows.size());
 }
 
-ScanLibrary::ScanLibrary(std::filesystem::path programFolder, DeviceOpener opener)
-    : path_(std::move(programFolder) / kScanLibraryFileName), opener_(std::move(opener))
+ScanLibrary::ScanLibrary(const std::filesystem::path& programFolder, DeviceOpener opener)
+    : path_(programFolder / kScanLibraryFileName), opener_(std::move(opener))
 {
 }
 

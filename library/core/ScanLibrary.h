@@ -53,7 +53,7 @@ struct InPlaceOutcome
 class ScanLibrary
 {
 public:
-    explicit ScanLibrary(std::filesystem::path programFolder, DeviceOpener opener = {});
+    explicit ScanLibrary(const std::filesystem::path& programFolder, DeviceOpener opener = {});
 
     const std::filesystem::path& FilePath() const { return path_; }
 
