@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 
 using namespace ticksieve;
@@ -139,9 +140,8 @@ bool PublishAutomation(QDBusConnection& bus, HostApplication& application, HostA
     return true;
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+// The host from its command line to the end of its event loop.
+int RunHost(int argc, char* argv[])
 {
     if (const char* entry = RegisterToolEntry(argc, argv)) {
         QCoreApplication core(argc, argv);
@@ -183,4 +183,20 @@ int main(int argc, char* argv[])
         return 3;
     }
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // An error that no step handled ends the host with its reason rather than an abort; the windows and the
+    // automation thread are closed on the way out.
+    try {
+        return RunHost(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "broker-standin: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "broker-standin: an unknown error ended the host.\n");
+    }
+    return 4;
 }
