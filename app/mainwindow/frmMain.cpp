@@ -197,6 +197,7 @@ void frmMain::HighlightText()
 std::vector<std::string> frmMain::GridLineTexts() const
 {
     std::vector<std::string> lines;
+    lines.reserve(static_cast<std::size_t>(GridCount()));
     for (int line = 0; line < GridCount(); ++line)
         lines.push_back(MSFlexGrid1->LineText(line));
     return lines;

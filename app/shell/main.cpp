@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QStringList>
 
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -111,9 +112,8 @@ std::string ArgumentText(int argc, char* argv[])
     return text;
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+// The program from its command line to the end of its event loop.
+int RunProgram(int argc, char* argv[])
 {
     if (!DisplayAvailable()) {
         if (const StartMode mode = ModeFor(ArgumentText(argc, argv)); mode != StartMode::Normal) {
@@ -128,4 +128,19 @@ int main(int argc, char* argv[])
     // The program ends through its closing steps, not when a message box closes.
     QApplication::setQuitOnLastWindowClosed(false);
     return Main(app);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    // An error that no step handled ends the program with its reason rather than an abort.
+    try {
+        return RunProgram(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "ticksieve: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "ticksieve: an unknown error ended the program.\n");
+    }
+    return 4;
 }

@@ -59,6 +59,8 @@ TEST_F(ComBrokerTest, RunMakesTheCallsInOrderWithTheirValues)
     analysis.Explore();
     broker.Analysis().Scan();
     EXPECT_EQ(Calls(), (std::vector<std::string>{"DatabasePath", "Version", "Analysis",
+                                                 // The literal is split to end the \x escape, not for a comma left out.
+                                                 // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
                                                  "LoadFormula(C:\\Hosts\\Formulas\\\xC3\x9C" "ber.afl)",
                                                  "ClearFilters", "ApplyTo=1:I2", "RangeMode=2:I2", "RangeN=40000:I4",
                                                  "Explore", "Analysis", "Scan"}));

@@ -71,7 +71,7 @@ int Grab(int argc, char** argv)
         xcb_disconnect(connection);
         return 2;
     }
-    QImage image(xcb_get_image_data(reply.get()), width, height, width * 4, QImage::Format_RGB32);
+    QImage image(xcb_get_image_data(reply.get()), width, height, qsizetype{width} * 4, QImage::Format_RGB32);
     const bool saved = image.copy().save(QString::fromLocal8Bit(argv[2]), "PNG");
     xcb_disconnect(connection);
     if (!saved) {
