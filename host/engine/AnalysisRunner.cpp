@@ -129,8 +129,7 @@ std::optional<FormulaError> MissingStatement(const ReportedSlots& slots, Analysi
 
 bool IsAddColumn(const Statement& s)
 {
-    return s.Target < 0 && s.Expression->Kind == NodeKind::Call &&
-           FunctionOf(s.Expression->Index).Id == Function::AddColumn;
+    return s.Target < 0 && IsAddColumnCall(*s.Expression);
 }
 
 // The value columns: an exploration's AddColumn statements in order, each with its title and its decimals when

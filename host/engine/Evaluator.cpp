@@ -1,5 +1,6 @@
 #include "Evaluator.h"
 
+#include "FunctionCall.h"
 #include "Functions.h"
 #include "Indicators.h"
 #include "Vectorise.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
 
 inline bool Defined(double x) { return x == x; }
-inline bool True(double x) { return x == x && x != 0; }
 
 Value NumberValue(double x)
 {
@@ -107,8 +107,7 @@ void Evaluator::Run(std::size_t symbol)
         if (s.Target >= 0) {
             variables_[static_cast<std::size_t>(s.Target)] = std::move(v);
             assigned_[static_cast<std::size_t>(s.Target)] = true;
-        } else if (s.Expression->Kind == NodeKind::Call &&
-                   FunctionOf(s.Expression->Index).Id == Function::AddColumn) {
+        } else if (IsAddColumnCall(*s.Expression)) {
             columns_.push_back(std::move(v));
         }
     }
@@ -402,301 +401,12 @@ Value Evaluator::EvaluateCall(const Node& node)
     for (const auto& a : node.Args) {
         args.push_back(Evaluate(*a));
     }
-    Value result = CallFunction(node, args);
+    FunctionCall call(*this, node, args);
+    Value result = FunctionOf(node.Index).Evaluate(call);
     if (node.Pure && !node.Text.empty()) {
         memo_.emplace(node.Text, result);
     }
     return result;
-}
-
-Value Evaluator::CallFunction(const Node& node, std::vector<Value>& args)
-{
-    const std::size_t n = n_;
-    const QuoteSeries& q = *quotes_;
-    const double* H = q.High.data();
-    const double* L = q.Low.data();
-    const double* C = q.Close.data();
-    const double* V = q.Volume.data();
-    Value keep0, keep1, keep2;
-    const auto arg = [&](std::size_t i) -> const Node& { return *node.Args[i]; };
-    const auto array = [&](std::size_t i, Value& keep) { return ArrayOf(args[i], arg(i), keep); };
-    const auto period = [&](std::size_t i, int fallback) {
-        return i < args.size() ? Period(args[i], arg(i), "the period") : fallback;
-    };
-    const auto number = [&](std::size_t i, double fallback) {
-        return i < args.size() ? Scalar(args[i], arg(i), "the parameter") : fallback;
-    };
-    // The result of a pure sub-indicator, shared with identical calls in the formula.
-    const auto shared = [&](const std::string& key, auto compute) -> Value {
-        auto it = memo_.find(key);
-        if (it != memo_.end()) {
-            return it->second;
-        }
-        Value v = NewArray();
-        compute(v.Owner->data());
-        memo_.emplace(key, v);
-        return v;
-    };
-    const auto ema = [&](const double* in, const std::string& inKey, int p) {
-        return shared("ema(" + inKey + "," + std::to_string(p) + ")", [&](double* out) { k::Ema(in, n, p, out); });
-    };
-    const auto macd = [&](int fast, int slow) {
-        return shared("macd(" + std::to_string(fast) + "," + std::to_string(slow) + ")", [&](double* out) {
-            const std::string fastKey = "ema($3," + std::to_string(fast) + ")";
-            const std::string slowKey = "ema($3," + std::to_string(slow) + ")";
-            if (!memo_.count(fastKey) && !memo_.count(slowKey)) {
-                Value a = NewArray(), b = NewArray();
-                k::EmaPair(C, n, fast, slow, a.Owner->data(), b.Owner->data());
-                memo_.emplace(fastKey, a);
-                memo_.emplace(slowKey, b);
-            }
-            const Value f = ema(C, "$3", fast);
-            const Value s = ema(C, "$3", slow);
-            for (std::size_t i = 0; i < n; ++i) {
-                out[i] = f.Data[i] - s.Data[i];
-            }
-        });
-    };
-
-    Value r;
-    const auto fresh = [&]() -> double* {
-        r = NewArray();
-        return r.Owner->data();
-    };
-    const auto categoryName = [&](CategoryKind kind, int entry) {
-        Value v;
-        v.What = Value::Kind::Text;
-        v.Text = data_.CategoryName(kind, entry);
-        return v;
-    };
-    const SymbolInfo& info = data_.Symbols[symbol_];
-    const auto category = [&](CategoryKind kind, int entry) {
-        const int mode = period(0, 0);
-        return mode == 1 ? categoryName(kind, entry) : NumberValue(entry);
-    };
-
-    switch (FunctionOf(node.Index).Id) {
-    case Function::MA: k::Ma(array(0, keep0), n, period(1, 0), fresh()); return r;
-    case Function::EMA: k::Ema(array(0, keep0), n, period(1, 0), fresh()); return r;
-    case Function::WMA: k::Wma(array(0, keep0), n, period(1, 0), fresh()); return r;
-    case Function::DEMA: k::Dema(array(0, keep0), n, period(1, 0), fresh()); return r;
-    case Function::TEMA: k::Tema(array(0, keep0), n, period(1, 0), fresh()); return r;
-    case Function::Wilders: k::Wilders(array(0, keep0), n, period(1, 14), fresh()); return r;
-    case Function::AMA: {
-        const double* in = array(0, keep0);
-        const bool scalar = !args[1].IsArray();
-        const double f = scalar ? Scalar(args[1], arg(1), "the factor") : 0;
-        k::Ama(in, n, scalar ? &f : args[1].Data, scalar, fresh());
-        return r;
-    }
-    case Function::AMA2: {
-        const double* in = array(0, keep0);
-        const bool s1 = !args[1].IsArray(), s2 = !args[2].IsArray();
-        const double a = s1 ? Scalar(args[1], arg(1), "the factor") : 0;
-        const double b = s2 ? Scalar(args[2], arg(2), "the feedback") : 0;
-        k::Ama2(in, n, s1 ? &a : args[1].Data, s1, s2 ? &b : args[2].Data, s2, fresh());
-        return r;
-    }
-    case Function::RSI: k::RsiA(C, n, period(0, 14), fresh()); return r;
-    case Function::RSIa: k::RsiA(array(0, keep0), n, period(1, 14), fresh()); return r;
-    case Function::CCI: {
-        const Value avg = Builtin(BuiltinArray::Avg);
-        k::CciA(avg.Data, n, period(0, 14), fresh());
-        return r;
-    }
-    case Function::CCIa: k::CciA(array(0, keep0), n, period(1, 14), fresh()); return r;
-    case Function::PDI: k::Directional(H, L, C, n, period(0, 14), 0, fresh()); return r;
-    case Function::MDI: k::Directional(H, L, C, n, period(0, 14), 1, fresh()); return r;
-    case Function::ADX: k::Directional(H, L, C, n, period(0, 14), 2, fresh()); return r;
-    case Function::ATR: k::Atr(H, L, C, n, period(0, 14), fresh()); return r;
-    case Function::MACD: return macd(period(0, 12), period(1, 26));
-    case Function::Signal: {
-        const Value m = macd(period(0, 12), period(1, 26));
-        k::Ema(m.Data, n, period(2, 9), fresh());
-        return r;
-    }
-    case Function::OSCP:
-    case Function::OSCV: {
-        const bool price = FunctionOf(node.Index).Id == Function::OSCP;
-        const Value f = ema(price ? C : V, price ? "$3" : "$4", period(0, 9));
-        const Value s = ema(price ? C : V, price ? "$3" : "$4", period(1, 18));
-        double* out = fresh();
-        for (std::size_t i = 0; i < n; ++i) {
-            out[i] = f.Data[i] - s.Data[i];
-        }
-        return r;
-    }
-    case Function::Chaikin: {
-        const Value ad = shared("accdist()", [&](double* out) { k::AccDist(H, L, C, V, n, out); });
-        const Value f = ema(ad.Data, "accdist()", period(0, 3));
-        const Value s = ema(ad.Data, "accdist()", period(1, 10));
-        double* out = fresh();
-        for (std::size_t i = 0; i < n; ++i) {
-            out[i] = f.Data[i] - s.Data[i];
-        }
-        return r;
-    }
-    case Function::AccDist: k::AccDist(H, L, C, V, n, fresh()); return r;
-    case Function::OBV: k::Obv(C, V, n, fresh()); return r;
-    case Function::NVI: k::Nvi(C, V, n, fresh()); return r;
-    case Function::ROC: {
-        const double* in = array(0, keep0);
-        const bool absolute = args.size() > 2 && True(Scalar(args[2], arg(2), "the absolute mode"));
-        k::Roc(in, n, period(1, 12), absolute, fresh());
-        return r;
-    }
-    case Function::SAR: k::Sar(H, L, n, number(0, 0.02), number(1, 0.2), fresh()); return r;
-    case Function::StochK:
-    case Function::StochD: {
-        const int p = period(0, 14), smooth = period(1, 3);
-        const Value fastK = shared("fastk(" + std::to_string(p) + ")", [&](double* out) { k::FastK(H, L, C, n, p, out); });
-        const Value slowK = shared("stochk(" + std::to_string(p) + "," + std::to_string(smooth) + ")",
-                                   [&](double* out) { k::Ma(fastK.Data, n, smooth, out); });
-        if (FunctionOf(node.Index).Id == Function::StochK) {
-            return slowK;
-        }
-        k::Ma(slowK.Data, n, period(2, 3), fresh());
-        return r;
-    }
-    case Function::TRIX: k::Trix(C, n, period(0, 9), fresh()); return r;
-    case Function::Ultimate: k::Ultimate(H, L, C, n, period(0, 7), period(1, 14), period(2, 28), fresh()); return r;
-    case Function::MFI: k::Mfi(H, L, C, V, n, period(0, 14), fresh()); return r;
-    case Function::BBandTop:
-    case Function::BBandBot: {
-        const double width = Scalar(args[2], arg(2), "the width");
-        const bool top = FunctionOf(node.Index).Id == Function::BBandTop;
-        k::BBand(array(0, keep0), n, period(1, 20), top ? width : -width, fresh());
-        return r;
-    }
-    case Function::RMI: k::Rmi(C, n, period(0, 20), period(1, 5), fresh()); return r;
-    case Function::RWI: k::Rwi(H, L, C, n, period(0, 9), period(1, 40), 0, fresh()); return r;
-    case Function::RWIHi: k::Rwi(H, L, C, n, period(0, 9), period(1, 40), 1, fresh()); return r;
-    case Function::RWILo: k::Rwi(H, L, C, n, period(0, 9), period(1, 40), 2, fresh()); return r;
-    case Function::TRIN:
-    case Function::ADLine: k::FillNull(fresh(), n); return r;
-    case Function::Ref: {
-        const int offset = period(1, 0);
-        if (!args[0].IsArray()) {
-            return args[0];
-        }
-        if (offset == 0) {
-            return args[0];
-        }
-        k::Ref(args[0].Data, n, offset, fresh());
-        return r;
-    }
-    case Function::HHV: k::Hhv(array(0, keep0), n, period(1, 0), fresh()); return r;
-    case Function::LLV: k::Llv(array(0, keep0), n, period(1, 0), fresh()); return r;
-    case Function::BarsSince: k::BarsSince(array(0, keep0), n, fresh()); return r;
-    case Function::Cross: {
-        const bool as = !args[0].IsArray(), bs = !args[1].IsArray();
-        const double a = as ? Scalar(args[0], arg(0), "the first value") : 0;
-        const double b = bs ? Scalar(args[1], arg(1), "the second value") : 0;
-        k::Cross(as ? &a : args[0].Data, as, bs ? &b : args[1].Data, bs, n, fresh());
-        return r;
-    }
-    case Function::Sum: k::Sum(array(0, keep0), n, period(1, 0), fresh()); return r;
-    case Function::StDev: k::StDev(array(0, keep0), n, period(1, 0), fresh()); return r;
-    case Function::Abs:
-    case Function::Sqrt:
-    case Function::Log:
-    case Function::Exp:
-    case Function::Round:
-    case Function::Floor:
-    case Function::Ceil:
-    case Function::IsNull:
-    case Function::IsEmpty:
-    case Function::IsTrue: {
-        const Function id = FunctionOf(node.Index).Id;
-        const auto f = [id](double x) -> double {
-            switch (id) {
-            case Function::Abs: return std::fabs(x);
-            case Function::Sqrt: return x >= 0 ? std::sqrt(x) : kNull;
-            case Function::Log: return x > 0 ? std::log(x) : kNull;
-            case Function::Exp: return std::exp(x);
-            case Function::Round: return std::round(x);
-            case Function::Floor: return std::floor(x);
-            case Function::Ceil: return std::ceil(x);
-            case Function::IsNull:
-            case Function::IsEmpty: return Defined(x) ? 0.0 : 1.0;
-            default: return True(x) ? 1.0 : 0.0;
-            }
-        };
-        if (!args[0].IsArray()) {
-            return NumberValue(f(Scalar(args[0], arg(0), "the value")));
-        }
-        double* out = fresh();
-        for (std::size_t i = 0; i < n; ++i) {
-            out[i] = f(args[0].Data[i]);
-        }
-        return r;
-    }
-    case Function::Max:
-    case Function::Min:
-    case Function::Nz: {
-        const Function id = FunctionOf(node.Index).Id;
-        const Value fallback = args.size() > 1 ? args[1] : NumberValue(0);
-        const Value& a = args[0];
-        const Value& b = id == Function::Nz ? fallback : args[1];
-        const auto f = [id](double x, double y) -> double {
-            if (id == Function::Nz) {
-                return Defined(x) ? x : y;
-            }
-            if (!Defined(x) || !Defined(y)) {
-                return kNull;
-            }
-            return id == Function::Max ? std::max(x, y) : std::min(x, y);
-        };
-        Value k0, k1;
-        if (a.What == Value::Kind::Text || b.What == Value::Kind::Text) {
-            Fail(node, "a text cannot be used where numbers are expected");
-        }
-        if (!a.IsArray() && !b.IsArray()) {
-            return NumberValue(f(a.Number, b.Number));
-        }
-        double* out = fresh();
-        for (std::size_t i = 0; i < n; ++i) {
-            out[i] = f(a.At(i), b.At(i));
-        }
-        return r;
-    }
-    case Function::IIf: {
-        if (args[0].What == Value::Kind::Text) {
-            Fail(arg(0), "the condition of IIf must be a number");
-        }
-        if (args[1].What == Value::Kind::Text || args[2].What == Value::Kind::Text) {
-            if (args[0].IsArray()) {
-                Fail(node, "IIf with texts needs a single-number condition");
-            }
-            return True(args[0].Number) ? args[1] : args[2];
-        }
-        if (!args[0].IsArray() && !args[1].IsArray() && !args[2].IsArray()) {
-            return True(args[0].Number) ? args[1] : args[2];
-        }
-        double* out = fresh();
-        for (std::size_t i = 0; i < n; ++i) {
-            out[i] = True(args[0].At(i)) ? args[1].At(i) : args[2].At(i);
-        }
-        return r;
-    }
-    case Function::MarketID: return category(CategoryKind::Market, info.Market);
-    case Function::GroupID: return category(CategoryKind::Group, info.Group);
-    case Function::SectorID: return category(CategoryKind::Sector, info.Sector);
-    case Function::IndustryID: return category(CategoryKind::Industry, info.Industry);
-    case Function::InWatchList: {
-        const int list = period(0, 0);
-        const auto& flags = data_.InList[symbol_];
-        const bool in = list >= 0 && static_cast<std::size_t>(list) < flags.size() && flags[static_cast<std::size_t>(list)];
-        return NumberValue(in ? 1.0 : 0.0);
-    }
-    case Function::AddColumn: {
-        if (args[0].What == Value::Kind::Text) {
-            Fail(arg(0), "AddColumn needs numbers, not a text");
-        }
-        return args[0];
-    }
-    }
-    Fail(node, "internal error: unknown function");
 }
 
 } // namespace ticksieve::engine

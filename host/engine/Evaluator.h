@@ -54,11 +54,11 @@ public:
     const std::vector<Value>& Columns() const { return columns_; }
 
 private:
+    friend class FunctionCall;
     struct Pool;
 
     Value Evaluate(const Node& node);
     Value EvaluateCall(const Node& node);
-    Value CallFunction(const Node& node, std::vector<Value>& args);
     Value Binary(const Node& node, const Value& a, const Value& b);
     Value Unary(const Node& node, const Value& a);
     Value Builtin(BuiltinArray which);

@@ -16,42 +16,6 @@ namespace ticksieve::engine {
 
 namespace {
 
-constexpr FunctionInfo kFunctions[] = {
-    {"ma", Function::MA, 2, 2},           {"ema", Function::EMA, 2, 2},
-    {"wma", Function::WMA, 2, 2},         {"dema", Function::DEMA, 2, 2},
-    {"tema", Function::TEMA, 2, 2},       {"wilders", Function::Wilders, 1, 2},
-    {"ama", Function::AMA, 2, 2},         {"ama2", Function::AMA2, 3, 3},
-    {"rsi", Function::RSI, 0, 1},         {"rsia", Function::RSIa, 1, 2},
-    {"cci", Function::CCI, 0, 1},         {"ccia", Function::CCIa, 1, 2},
-    {"pdi", Function::PDI, 0, 1},         {"mdi", Function::MDI, 0, 1},
-    {"adx", Function::ADX, 0, 1},         {"atr", Function::ATR, 0, 1},
-    {"macd", Function::MACD, 0, 2},       {"signal", Function::Signal, 0, 3},
-    {"oscp", Function::OSCP, 2, 2},       {"oscv", Function::OSCV, 2, 2},
-    {"chaikin", Function::Chaikin, 0, 2}, {"accdist", Function::AccDist, 0, 0},
-    {"obv", Function::OBV, 0, 0},         {"nvi", Function::NVI, 0, 0},
-    {"roc", Function::ROC, 1, 3},         {"sar", Function::SAR, 0, 2},
-    {"stochk", Function::StochK, 0, 2},   {"stochd", Function::StochD, 0, 3},
-    {"trix", Function::TRIX, 0, 1},       {"ultimate", Function::Ultimate, 0, 3},
-    {"mfi", Function::MFI, 0, 1},         {"bbandtop", Function::BBandTop, 3, 3},
-    {"bbandbot", Function::BBandBot, 3, 3}, {"rmi", Function::RMI, 0, 2},
-    {"rwi", Function::RWI, 0, 2},         {"rwihi", Function::RWIHi, 0, 2},
-    {"rwilo", Function::RWILo, 0, 2},     {"trin", Function::TRIN, 0, 0},
-    {"adline", Function::ADLine, 0, 0},   {"ref", Function::Ref, 2, 2},
-    {"hhv", Function::HHV, 2, 2},         {"llv", Function::LLV, 2, 2},
-    {"barssince", Function::BarsSince, 1, 1}, {"cross", Function::Cross, 2, 2},
-    {"sum", Function::Sum, 2, 2},         {"stdev", Function::StDev, 2, 2},
-    {"abs", Function::Abs, 1, 1},         {"max", Function::Max, 2, 2},
-    {"min", Function::Min, 2, 2},         {"iif", Function::IIf, 3, 3},
-    {"nz", Function::Nz, 1, 2},           {"isnull", Function::IsNull, 1, 1},
-    {"isempty", Function::IsEmpty, 1, 1}, {"istrue", Function::IsTrue, 1, 1},
-    {"sqrt", Function::Sqrt, 1, 1},       {"log", Function::Log, 1, 1},
-    {"exp", Function::Exp, 1, 1},         {"round", Function::Round, 1, 1},
-    {"floor", Function::Floor, 1, 1},     {"ceil", Function::Ceil, 1, 1},
-    {"marketid", Function::MarketID, 0, 1}, {"groupid", Function::GroupID, 0, 1},
-    {"sectorid", Function::SectorID, 0, 1}, {"industryid", Function::IndustryID, 0, 1},
-    {"inwatchlist", Function::InWatchList, 1, 1}, {"addcolumn", Function::AddColumn, 2, 3},
-};
-
 // Deeper expressions are refused: evaluating them would recurse that deep.
 constexpr int kMaxDepth = 400;
 // Each bracket level passes three guarded parser levels.
@@ -749,14 +713,14 @@ private:
             Fail(t, "\"" + std::string(f->Name) + "\" takes " + expected + " argument" +
                         (f->MaxArgs == 1 ? "" : "s") + ", not " + std::to_string(count));
         }
-        if (f->Id == Function::AddColumn && n->Args[1]->Kind != NodeKind::String) {
+        if (f->AddsColumn && n->Args[1]->Kind != NodeKind::String) {
             Fail(*n->Args[1], "the title of AddColumn must be a text in quotes");
         }
         for (const auto& a : n->Args) {
             n->Depth = std::max(n->Depth, a->Depth + 1);
         }
         CheckDepth(*n);
-        bool pure = f->Id != Function::AddColumn;
+        bool pure = !f->AddsColumn;
         std::string key = std::string(f->Name) + "(";
         for (std::size_t i = 0; i < n->Args.size(); ++i) {
             pure = pure && n->Args[i]->Pure;
@@ -810,26 +774,6 @@ Node::~Node()
         }
         n->Args.clear();
     }
-}
-
-const FunctionInfo* FindFunction(std::string_view lowerName)
-{
-    for (const auto& f : kFunctions) {
-        if (f.Name == lowerName) {
-            return &f;
-        }
-    }
-    return nullptr;
-}
-
-const FunctionInfo& FunctionOf(int index)
-{
-    return kFunctions[index];
-}
-
-int FunctionIndex(const FunctionInfo& info)
-{
-    return static_cast<int>(&info - kFunctions);
 }
 
 std::string FormulaError::Text() const

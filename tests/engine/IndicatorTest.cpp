@@ -636,12 +636,12 @@ TEST(VectorState, KernelsReturnWithCleanUpperHalves)
         {"EmaPair", [&] { EmaPair(cl, n, 12, 26, o1.data(), o2.data()); }},
         {"Wilders", [&] { Wilders(cl, n, 14, o1.data()); }},
         {"Atr", [&] { Atr(h, l, cl, n, 14, o1.data()); }},
-        {"Adx", [&] { Directional(h, l, cl, n, 14, 2, o1.data()); }},
+        {"Adx", [&] { Adx(h, l, cl, n, 14, o1.data()); }},
         {"StDev", [&] { StDev(cl, n, 20, o1.data()); }},
         {"BBand", [&] { BBand(cl, n, 20, 2, o1.data()); }},
         {"RsiA", [&] { RsiA(cl, n, 14, o1.data()); }},
         {"Hhv", [&] { Hhv(h, n, 5, o1.data()); }},
-        {"Cross", [&] { Cross(cl, false, o1.data(), false, n, o2.data()); }},
+        {"Cross", [&] { Cross({cl, false}, {o1.data(), false}, n, o2.data()); }},
         {"HasNullAfter", [&] { o1[0] = HasNullAfter(withNull.data(), n, 0) ? 1 : 0; }},
     };
     for (const auto& [name, call] : calls) {
