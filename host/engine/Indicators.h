@@ -79,8 +79,8 @@ void BarsSince(const double* in, std::size_t n, double* out);
 void Cross(Operand a, Operand b, std::size_t n, double* out);
 
 // The plain loops of the kernels that have a vectorised path for arrays without Null. The kernel runs its plain loop
-// where an array holds a Null; over any other it must give the plain loop's values (the same bits, or the same to a
-// few units in the last place where the vectorised path rounds in another order).
+// where an array holds a Null; over any other array its vectorised path must give the plain loop's values: the same
+// Nulls, and the same numbers but for the rounding of sums taken in another order.
 namespace plain {
 void Ma(const double* in, std::size_t n, int p, double* out);
 void Sum(const double* in, std::size_t n, int p, double* out);

@@ -513,6 +513,84 @@ INSTANTIATE_TEST_SUITE_P(
                       }}),
     [](const ::testing::TestParamInfo<ReferenceCase>& p) { return std::string(p.param.Name); });
 
+// The vectorised path of a kernel, taken over arrays without Null, against the plain loop the kernel runs over
+// arrays with one: the same Nulls, and the same values to the tolerance (relative above 1) of the path's other
+// order of rounding. On closes, volumes and on closes after leading Nulls, for short windows (unrolled or direct
+// loops) and long ones.
+struct PathCase
+{
+    const char* Name;
+    std::function<void(const double*, std::size_t, int, double*)> Vectorised;
+    std::function<void(const double*, std::size_t, int, double*)> Plain;
+    double Tolerance; // 0: the same bits
+};
+
+void PrintTo(const PathCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class VectorisedPath : public ::testing::TestWithParam<PathCase>
+{
+};
+
+TEST_P(VectorisedPath, EqualsThePlainLoop)
+{
+    const PathCase& c = GetParam();
+    const QuoteSeries q = SyntheticSeries(11, 2000, 20201231);
+    Series late(10, N);
+    late.insert(late.end(), q.Close.begin(), q.Close.end());
+    const std::vector<std::pair<const char*, const Series*>> inputs = {
+        {"closes", &q.Close}, {"volumes", &q.Volume}, {"closes after leading Nulls", &late}};
+    for (const auto& [what, input] : inputs) {
+        for (int p : {1, 3, 8, 14, 16, 17, 50}) {
+            const std::size_t n = input->size();
+            Series vectorised(n), plain(n);
+            c.Vectorised(input->data(), n, p, vectorised.data());
+            c.Plain(input->data(), n, p, plain.data());
+            std::size_t mismatches = 0;
+            for (std::size_t i = 0; i < n && mismatches < 5; ++i) {
+                const bool same = IsNull(plain[i]) ? IsNull(vectorised[i])
+                                                   : std::fabs(vectorised[i] - plain[i]) <=
+                                                         c.Tolerance * std::max(1.0, std::fabs(plain[i]));
+                if (!same) {
+                    ++mismatches;
+                    ADD_FAILURE() << c.Name << " over " << what << ", p " << p << ", bar " << i << ": " << vectorised[i]
+                                  << " vs " << plain[i];
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kernels, VectorisedPath,
+    ::testing::Values(
+        PathCase{"Ma", kernels::Ma, kernels::plain::Ma, 4e-16}, PathCase{"Sum", kernels::Sum, kernels::plain::Sum, 0},
+        PathCase{"Ema", kernels::Ema, kernels::plain::Ema, 1e-15},
+        PathCase{"Wma", kernels::Wma, kernels::plain::Wma, 1e-15},
+        PathCase{"StDev", kernels::StDev, kernels::plain::StDev, 1e-13},
+        PathCase{"BBandBot",
+                 [](const double* in, std::size_t n, int p, double* out) { kernels::BBand(in, n, p, -2, out); },
+                 [](const double* in, std::size_t n, int p, double* out) { kernels::plain::BBand(in, n, p, -2, out); },
+                 1e-11},
+        PathCase{"RsiA", kernels::RsiA, kernels::plain::RsiA, 1e-14},
+        PathCase{"Hhv", kernels::Hhv, kernels::plain::Hhv, 0}, PathCase{"Llv", kernels::Llv, kernels::plain::Llv, 0},
+        // The paired loop of two averages against each on its own.
+        PathCase{"EmaPairFast",
+                 [](const double* in, std::size_t n, int p, double* out) {
+                     Series other(n);
+                     kernels::EmaPair(in, n, p, p + 12, out, other.data());
+                 },
+                 kernels::Ema, 1e-15},
+        PathCase{"EmaPairSlow",
+                 [](const double* in, std::size_t n, int p, double* out) {
+                     Series other(n);
+                     kernels::EmaPair(in, n, p + 12, p, other.data(), out);
+                 },
+                 kernels::Ema, 1e-15}),
+    [](const ::testing::TestParamInfo<PathCase>& p) { return std::string(p.param.Name); });
+
 #if defined(__SIZEOF_INT128__)
 // Window sums and means against exact integer sums (each value a whole multiple of 2^-s, summed in 128 bits), and the
 // standard deviation against a two-pass sum in long double, on synthetic and (when present) real quotes.
