@@ -149,6 +149,13 @@ Value Band(FunctionCall& c, double width)
     return c.Result();
 }
 
+// TRIN and ADLine: market breadth is not in the stand-in host's data, so Null on every bar.
+Value NoBreadthData(FunctionCall& c)
+{
+    k::FillNull(c.Fresh(), c.Bars());
+    return c.Result();
+}
+
 Value Ref(FunctionCall& c)
 {
     const int offset = c.Period(1, 0);
@@ -306,40 +313,48 @@ Value AddColumn(FunctionCall& c)
     return c.Arg(0);
 }
 
+using ArrayKernel = void (*)(const double*, std::size_t, int, double*);
+using BarKernel = void (*)(const double*, const double*, const double*, std::size_t, int, double*);
+using RangeKernel = void (*)(const double*, const double*, const double*, std::size_t, int, int, double*);
+
+// A kernel of the first argument over the period of the second (Default where the call leaves it out).
+template <ArrayKernel K, int Default> Value OfArray(FunctionCall& c)
+{
+    K(c.Array(0), c.Bars(), c.Period(1, Default), c.Fresh());
+    return c.Result();
+}
+
+// A kernel of the closes over the period of the first argument.
+template <ArrayKernel K, int Default> Value OfCloses(FunctionCall& c)
+{
+    K(Close(c), c.Bars(), c.Period(0, Default), c.Fresh());
+    return c.Result();
+}
+
+// A kernel of the bars' high, low and close over the period of the first argument.
+template <BarKernel K, int Default> Value OfBars(FunctionCall& c)
+{
+    K(High(c), Low(c), Close(c), c.Bars(), c.Period(0, Default), c.Fresh());
+    return c.Result();
+}
+
+// RWI and its parts: over the lengths from the first argument to the second.
+template <RangeKernel K> Value RandomWalkIndex(FunctionCall& c)
+{
+    K(High(c), Low(c), Close(c), c.Bars(), c.Period(0, 9), c.Period(1, 40), c.Fresh());
+    return c.Result();
+}
+
 using Call = FunctionCall&;
 
 constexpr FunctionInfo kFunctions[] = {
     // Averages and smoothings of an array.
-    {"ma", 2, 2,
-     [](Call c) {
-         k::Ma(c.Array(0), c.Bars(), c.Period(1, 0), c.Fresh());
-         return c.Result();
-     }},
-    {"ema", 2, 2,
-     [](Call c) {
-         k::Ema(c.Array(0), c.Bars(), c.Period(1, 0), c.Fresh());
-         return c.Result();
-     }},
-    {"wma", 2, 2,
-     [](Call c) {
-         k::Wma(c.Array(0), c.Bars(), c.Period(1, 0), c.Fresh());
-         return c.Result();
-     }},
-    {"dema", 2, 2,
-     [](Call c) {
-         k::Dema(c.Array(0), c.Bars(), c.Period(1, 0), c.Fresh());
-         return c.Result();
-     }},
-    {"tema", 2, 2,
-     [](Call c) {
-         k::Tema(c.Array(0), c.Bars(), c.Period(1, 0), c.Fresh());
-         return c.Result();
-     }},
-    {"wilders", 1, 2,
-     [](Call c) {
-         k::Wilders(c.Array(0), c.Bars(), c.Period(1, 14), c.Fresh());
-         return c.Result();
-     }},
+    {"ma", 2, 2, OfArray<k::Ma, 0>},
+    {"ema", 2, 2, OfArray<k::Ema, 0>},
+    {"wma", 2, 2, OfArray<k::Wma, 0>},
+    {"dema", 2, 2, OfArray<k::Dema, 0>},
+    {"tema", 2, 2, OfArray<k::Tema, 0>},
+    {"wilders", 1, 2, OfArray<k::Wilders, 14>},
     {"ama", 2, 2,
      [](Call c) {
          const double* in = c.Array(0);
@@ -349,47 +364,19 @@ constexpr FunctionInfo kFunctions[] = {
      }},
     {"ama2", 3, 3, Ama2},
     // Indicators of the quotes.
-    {"rsi", 0, 1,
-     [](Call c) {
-         k::RsiA(Close(c), c.Bars(), c.Period(0, 14), c.Fresh());
-         return c.Result();
-     }},
-    {"rsia", 1, 2,
-     [](Call c) {
-         k::RsiA(c.Array(0), c.Bars(), c.Period(1, 14), c.Fresh());
-         return c.Result();
-     }},
+    {"rsi", 0, 1, OfCloses<k::RsiA, 14>},
+    {"rsia", 1, 2, OfArray<k::RsiA, 14>},
     {"cci", 0, 1,
      [](Call c) {
          const Value avg = c.Builtin(BuiltinArray::Avg);
          k::CciA(avg.Data, c.Bars(), c.Period(0, 14), c.Fresh());
          return c.Result();
      }},
-    {"ccia", 1, 2,
-     [](Call c) {
-         k::CciA(c.Array(0), c.Bars(), c.Period(1, 14), c.Fresh());
-         return c.Result();
-     }},
-    {"pdi", 0, 1,
-     [](Call c) {
-         k::Pdi(High(c), Low(c), Close(c), c.Bars(), c.Period(0, 14), c.Fresh());
-         return c.Result();
-     }},
-    {"mdi", 0, 1,
-     [](Call c) {
-         k::Mdi(High(c), Low(c), Close(c), c.Bars(), c.Period(0, 14), c.Fresh());
-         return c.Result();
-     }},
-    {"adx", 0, 1,
-     [](Call c) {
-         k::Adx(High(c), Low(c), Close(c), c.Bars(), c.Period(0, 14), c.Fresh());
-         return c.Result();
-     }},
-    {"atr", 0, 1,
-     [](Call c) {
-         k::Atr(High(c), Low(c), Close(c), c.Bars(), c.Period(0, 14), c.Fresh());
-         return c.Result();
-     }},
+    {"ccia", 1, 2, OfArray<k::CciA, 14>},
+    {"pdi", 0, 1, OfBars<k::Pdi, 14>},
+    {"mdi", 0, 1, OfBars<k::Mdi, 14>},
+    {"adx", 0, 1, OfBars<k::Adx, 14>},
+    {"atr", 0, 1, OfBars<k::Atr, 14>},
     {"macd", 0, 2, [](Call c) { return SharedMacd(c, c.Period(0, 12), c.Period(1, 26)); }},
     {"signal", 0, 3,
      [](Call c) {
@@ -423,11 +410,7 @@ constexpr FunctionInfo kFunctions[] = {
      }},
     {"stochk", 0, 2, SlowK},
     {"stochd", 0, 3, StochD},
-    {"trix", 0, 1,
-     [](Call c) {
-         k::Trix(Close(c), c.Bars(), c.Period(0, 9), c.Fresh());
-         return c.Result();
-     }},
+    {"trix", 0, 1, OfCloses<k::Trix, 9>},
     {"ultimate", 0, 3,
      [](Call c) {
          k::Ultimate(High(c), Low(c), Close(c), c.Bars(), c.Period(0, 7), c.Period(1, 14), c.Period(2, 28), c.Fresh());
@@ -445,60 +428,23 @@ constexpr FunctionInfo kFunctions[] = {
          k::Rmi(Close(c), c.Bars(), c.Period(0, 20), c.Period(1, 5), c.Fresh());
          return c.Result();
      }},
-    {"rwi", 0, 2,
-     [](Call c) {
-         k::Rwi(High(c), Low(c), Close(c), c.Bars(), c.Period(0, 9), c.Period(1, 40), c.Fresh());
-         return c.Result();
-     }},
-    {"rwihi", 0, 2,
-     [](Call c) {
-         k::RwiHi(High(c), Low(c), Close(c), c.Bars(), c.Period(0, 9), c.Period(1, 40), c.Fresh());
-         return c.Result();
-     }},
-    {"rwilo", 0, 2,
-     [](Call c) {
-         k::RwiLo(High(c), Low(c), Close(c), c.Bars(), c.Period(0, 9), c.Period(1, 40), c.Fresh());
-         return c.Result();
-     }},
-    // Market breadth: not in the stand-in host's data, so Null on every bar.
-    {"trin", 0, 0,
-     [](Call c) {
-         k::FillNull(c.Fresh(), c.Bars());
-         return c.Result();
-     }},
-    {"adline", 0, 0,
-     [](Call c) {
-         k::FillNull(c.Fresh(), c.Bars());
-         return c.Result();
-     }},
+    {"rwi", 0, 2, RandomWalkIndex<k::Rwi>},
+    {"rwihi", 0, 2, RandomWalkIndex<k::RwiHi>},
+    {"rwilo", 0, 2, RandomWalkIndex<k::RwiLo>},
+    {"trin", 0, 0, NoBreadthData},
+    {"adline", 0, 0, NoBreadthData},
     // Windows and bars.
     {"ref", 2, 2, Ref},
-    {"hhv", 2, 2,
-     [](Call c) {
-         k::Hhv(c.Array(0), c.Bars(), c.Period(1, 0), c.Fresh());
-         return c.Result();
-     }},
-    {"llv", 2, 2,
-     [](Call c) {
-         k::Llv(c.Array(0), c.Bars(), c.Period(1, 0), c.Fresh());
-         return c.Result();
-     }},
+    {"hhv", 2, 2, OfArray<k::Hhv, 0>},
+    {"llv", 2, 2, OfArray<k::Llv, 0>},
     {"barssince", 1, 1,
      [](Call c) {
          k::BarsSince(c.Array(0), c.Bars(), c.Fresh());
          return c.Result();
      }},
     {"cross", 2, 2, Cross},
-    {"sum", 2, 2,
-     [](Call c) {
-         k::Sum(c.Array(0), c.Bars(), c.Period(1, 0), c.Fresh());
-         return c.Result();
-     }},
-    {"stdev", 2, 2,
-     [](Call c) {
-         k::StDev(c.Array(0), c.Bars(), c.Period(1, 0), c.Fresh());
-         return c.Result();
-     }},
+    {"sum", 2, 2, OfArray<k::Sum, 0>},
+    {"stdev", 2, 2, OfArray<k::StDev, 0>},
     // Arithmetic and logic, bar by bar.
     {"abs", 1, 1, Elementwise<AbsOf>},
     {"max", 2, 2, [](Call c) { return Pairwise<MaxOf>(c, c.Arg(0), c.Arg(1)); }},
