@@ -15,7 +15,7 @@ enum class NodeKind
     Variable, // Index is the variable's slot
     Unary,
     Binary,
-    Call,     // Index is the function's number in the function table
+    Call,     // Index is the function's entry in the function registry (Functions.h)
 };
 
 enum class BuiltinArray
