@@ -192,6 +192,7 @@ std::int32_t LatestDay(const DatabaseSnapshot& data, const std::vector<std::size
 std::vector<std::string> TickersOf(const DatabaseSnapshot& data, const std::vector<std::size_t>& symbols)
 {
     std::vector<std::string> tickers;
+    tickers.reserve(symbols.size());
     for (std::size_t s : symbols) {
         tickers.push_back(data.Symbols[s].Ticker);
     }
