@@ -84,7 +84,7 @@ fs::path Sp500Database()
         if (files.empty()) {
             return fs::path();
         }
-        const fs::path dir = fs::path(TICKSIEVE_BENCH_DATA_DIR) / "sp500";
+        fs::path dir = fs::path(TICKSIEVE_BENCH_DATA_DIR) / "sp500";
         if (!QuotesDatabase::Exists(dir)) {
             fs::create_directories(dir);
             auto db = QuotesDatabase::Open(dir);

@@ -32,6 +32,7 @@ std::shared_ptr<const DatabaseSnapshot> Demo()
 {
     static const auto snap = [] {
         std::vector<std::pair<SymbolInfo, QuoteSeries>> symbols;
+        symbols.reserve(40);
         for (int s = 0; s < 40; ++s) {
             symbols.push_back({SymbolInfo{"S" + std::to_string(100 + s), "", 0, 0, 0, 0},
                                SyntheticSeries(static_cast<std::uint64_t>(s), 600 + 10 * s, 20201231)});

@@ -48,9 +48,9 @@ inline DatabaseSnapshot SnapshotOf(std::vector<std::pair<SymbolInfo, QuoteSeries
 {
     DatabaseSnapshot s;
     s.Names.resize(5);
-    for (auto& [info, quotes] : symbols) {
-        s.Symbols.push_back(info);
-        s.Quotes.push_back(std::move(quotes));
+    for (auto& symbol : symbols) {
+        s.Symbols.push_back(std::move(symbol.first));
+        s.Quotes.push_back(std::move(symbol.second));
         s.InList.emplace_back();
     }
     return s;

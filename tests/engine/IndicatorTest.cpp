@@ -27,6 +27,14 @@ struct Case
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
 
+// The parts written one after the other, as a stream would.
+template <typename... Parts> std::string Joined(const Parts&... parts)
+{
+    std::ostringstream text;
+    (text << ... << parts);
+    return text.str();
+}
+
 class WorkedExample : public ::testing::TestWithParam<Case>
 {
 };
@@ -629,9 +637,9 @@ TEST(ExactReference, WindowSumsMeansAndDeviations)
             const Series x = input.Values(q);
             for (int p : {5, 20}) {
                 const std::string e = input.Expression, ps = std::to_string(p);
-                const Series sum = Evaluate(q, "Sum( " + e + ", " + ps + " )");
-                const Series mean = Evaluate(q, "MA( " + e + ", " + ps + " )");
-                const Series dev = Evaluate(q, "StDev( " + e + ", " + ps + " )");
+                const Series sum = Evaluate(q, Joined("Sum( ", e, ", ", ps, " )"));
+                const Series mean = Evaluate(q, Joined("MA( ", e, ", ", ps, " )"));
+                const Series dev = Evaluate(q, Joined("StDev( ", e, ", ", ps, " )"));
                 double largest = 0;
                 for (double v : x) {
                     largest = std::max(largest, std::fabs(v));
@@ -647,7 +655,7 @@ TEST(ExactReference, WindowSumsMeansAndDeviations)
                         total += static_cast<__int128>(scaled);
                         m += x[j];
                     }
-                    const std::string where = name + " " + e + " p " + ps + " bar " + std::to_string(i);
+                    const std::string where = Joined(name, " ", e, " p ", ps, " bar ", i);
                     const double exactSum = std::ldexp(static_cast<double>(total), -shift); // rounded once
                     bad += sum[i] != exactSum;
                     EXPECT_EQ(sum[i], exactSum) << where;

@@ -465,7 +465,7 @@ TEST(Import, SymbolListNamesAndCategories)
 // A file of the given size that takes no room on the disk: for the size limits of the readers.
 fs::path SparseFile(const TempFolder& dir, const std::string& name, std::uintmax_t size)
 {
-    const fs::path path = dir.Write(name, "");
+    fs::path path = dir.Write(name, "");
     fs::resize_file(path, size);
     return path;
 }
