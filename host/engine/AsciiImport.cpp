@@ -513,7 +513,7 @@ struct TickerBars
     std::map<std::string, std::vector<Bar>> Bars;
     std::vector<std::string> Order;
 
-    void Add(TickerBar line)
+    void Add(const TickerBar& line)
     {
         auto [it, inserted] = Bars.try_emplace(line.Ticker);
         if (inserted) {
@@ -532,7 +532,7 @@ TickerBars ReadDataLines(const std::vector<std::string_view>& lines, const LineF
             continue;
         }
         if (auto line = ReadLine(lines[i], i + 1, format, reject)) {
-            bars.Add(std::move(*line));
+            bars.Add(*line);
         }
     }
     return bars;
