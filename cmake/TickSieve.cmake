@@ -55,22 +55,23 @@ set(TICKSIEVE_TEST_ENV
     "TICKSIEVE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 
 # ticksieve_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...])
-# One executable per unit under test, run as one CTest test.
+# One executable per unit under test, run as one CTest test. Every test has the helpers of tests/support.
 function(ticksieve_add_gtest name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main ticksieve_warnings)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} ticksieve_test_support GTest::gtest GTest::gtest_main
+                          ticksieve_warnings)
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${TICKSIEVE_TEST_ENV}" LABELS "unit;${ARG_LABELS}")
 endfunction()
 
 # ticksieve_add_qtest(<name> SOURCES ... [LIBS ...] [LABELS ...])
-# A Qt Test executable on the offscreen platform.
+# A Qt Test executable on the offscreen platform, with the helpers of tests/support.
 function(ticksieve_add_qtest name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test Qt6::Widgets ticksieve_warnings)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} ticksieve_test_support Qt6::Test Qt6::Widgets ticksieve_warnings)
     if(WIN32 AND CMAKE_CROSSCOMPILING)
         # Under wine: its Qt leaves no console output and wine keeps QT_* variables from the
         # program, so the platform is an argument and the log a file, shown afterwards.

@@ -6,6 +6,7 @@
 #include "FilterFile.h"
 #include "FilterStore.h"
 #include "StartUp.h"
+#include "TestFiles.h"
 #include "frmFilter.h"
 
 #include <QTemporaryDir>
@@ -14,20 +15,13 @@
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 using namespace ticksieve;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using test::ReadAll;
 
 // The filter window behind the watch's port, as the program wires it.
 class FilterWindowOverForm : public FilterWindowPort
@@ -75,11 +69,11 @@ void FilterWatchTest::SwitchingDatabaseSavesTheOldListAndReadsTheNewOne()
     std::ofstream(FilterStore::FilePath(a), std::ios::binary)
         << "[Markets]\r\n1\tNYSE\r\n0\tAMEX\r\n[Groups]\r\n[Sectors]\r\n[Industries]\r\n[Watchlists]\r\n";
 
-    testing_link::TemporaryStore store;
-    testing_link::RecordingSink sink;
+    test::TemporaryStore store;
+    test::RecordingSink sink;
     FakeWindowSystem desktop;
     desktop.windows = {{77, "AmiBroker stand-in - Demo"}};
-    testing_link::FakeMainWindow window;
+    test::FakeMainWindow window;
     FilterWindowOverForm filters;
     FakeBroker* host = nullptr;
     StartUp startUp(

@@ -2,6 +2,7 @@
 #include "FakeBroker.h"
 #include "FilterFile.h"
 #include "FilterStore.h"
+#include "TestFiles.h"
 #include "frmFilter.h"
 
 #include <QAction>
@@ -15,9 +16,7 @@
 #include <QTreeWidget>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 using namespace ticksieve;
 namespace fs = std::filesystem;
@@ -27,18 +26,8 @@ namespace {
 const std::string Sample = "[Markets]\r\n1\tNYSE\r\n0\tAMEX\r\n[Groups]\r\n0\tG\r\n0\tG\r\n0\tG\r\n0\tG\r\n"
                            "[Sectors]\r\n[Industries]\r\n2\tOil\r\n[Watchlists]\r\n0\tW0\r\n0\tW1\r\n";
 
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using test::ReadAll;
+using test::WriteAll;
 
 } // namespace
 

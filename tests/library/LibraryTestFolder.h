@@ -1,13 +1,12 @@
 #pragma once
 
 #include "AtomicFile.h"
+#include "TestFiles.h"
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 namespace ticksieve::test {
@@ -35,18 +34,8 @@ public:
     const std::filesystem::path& Path() const { return path_; }
     std::filesystem::path File(const std::string& name) const { return path_ / name; }
 
-    void Write(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream out(File(name), std::ios::binary);
-        out << bytes;
-    }
-    std::string Read(const std::string& name) const
-    {
-        std::ifstream in(File(name), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    void Write(const std::string& name, const std::string& bytes) const { WriteAll(File(name), bytes); }
+    std::string Read(const std::string& name) const { return ReadAll(File(name)); }
     bool Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
 
 private:

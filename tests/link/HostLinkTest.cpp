@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace ticksieve;
-using namespace ticksieve::testing_link;
+using namespace ticksieve::test;
 
 class HostTools : public testing::Test
 {

@@ -27,7 +27,7 @@
 
 using namespace ticksieve;
 using namespace ticksieve::standin;
-using namespace ticksieve::testing_link;
+using namespace ticksieve::test;
 
 namespace {
 

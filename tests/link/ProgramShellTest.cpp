@@ -16,7 +16,7 @@
 #include <QTimer>
 
 using namespace ticksieve;
-using namespace ticksieve::testing_link;
+using namespace ticksieve::test;
 namespace fs = std::filesystem;
 
 namespace {

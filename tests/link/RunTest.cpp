@@ -3,27 +3,16 @@
 #include "FakeBroker.h"
 #include "FakeShell.h"
 #include "FormulaRun.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 using namespace ticksieve;
-using namespace ticksieve::testing_link;
+using namespace ticksieve::test;
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-} // namespace
 
 struct ModeCase
 {
@@ -119,7 +108,7 @@ TEST_F(Run, WritesTheHeaderAndFormulaThenCallsTheHostInOrder)
     const auto report = RunFormula(&host, programFolder, window);
     ASSERT_EQ(report.Outcome, RunOutcome::Ran) << report.Failure;
     EXPECT_EQ(report.FormulaFile, FormulaFile());
-    EXPECT_EQ(ReadFile(FormulaFile()), "/* Create date: 18 Dec 2026\r\nThe Close is greater than 5 */\r\n\r\n"
+    EXPECT_EQ(ReadAll(FormulaFile()), "/* Create date: 18 Dec 2026\r\nThe Close is greater than 5 */\r\n\r\n"
                                        "Filter = Close > 5;\r\nAddColumn( Close, \"Close\" );");
     EXPECT_EQ(host.calls, (std::vector<std::string>{"Version", "Analysis", "LoadFormula(" + FormulaFile().string() + ")",
                                                     "ClearFilters", "ApplyTo=0", "RangeMode=2", "RangeN=5", "Explore"}));
@@ -133,7 +122,7 @@ TEST_F(Run, WithoutCommentsTheFileIsTheFormulaAloneWithCrLfLineEnds)
     window.formula = "Buy = Close > 5;\nAddColumn( Close, \"Close\" );";
     window.explore = false;
     RunFormula(&host, programFolder, window);
-    EXPECT_EQ(ReadFile(FormulaFile()), "Buy = Close > 5;\r\nAddColumn( Close, \"Close\" );");
+    EXPECT_EQ(ReadAll(FormulaFile()), "Buy = Close > 5;\r\nAddColumn( Close, \"Close\" );");
     EXPECT_EQ(host.calls.back(), "Scan");
     EXPECT_FALSE(window.Logged("Minimise"));
 }
@@ -195,7 +184,7 @@ TEST_F(Run, UnwritableFormulaFolderSendsTheFileToTheUsersFolder)
     ASSERT_EQ(report.Outcome, RunOutcome::Ran) << report.Failure;
     const fs::path file = user / "Formulas" / "Unnamed.afl";
     EXPECT_EQ(report.FormulaFile, file);
-    EXPECT_NE(ReadFile(file).find("Filter = Close > 5;"), std::string::npos);
+    EXPECT_NE(ReadAll(file).find("Filter = Close > 5;"), std::string::npos);
     EXPECT_EQ(host.calls.at(2), "LoadFormula(" + file.string() + ")");
 
     std::ofstream(user / "blocked") << "not a folder";

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace ticksieve;
-using namespace ticksieve::testing_link;
+using namespace ticksieve::test;
 
 namespace {
 

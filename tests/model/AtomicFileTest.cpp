@@ -1,4 +1,5 @@
 #include "AtomicFile.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,17 +32,8 @@ protected:
         fs::remove_all(folder, ignored);
     }
 
-    void Write(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(folder / name, std::ios::binary) << bytes;
-    }
-    std::string Read(const std::string& name) const
-    {
-        std::ifstream in(folder / name, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    void Write(const std::string& name, const std::string& bytes) const { test::WriteAll(folder / name, bytes); }
+    std::string Read(const std::string& name) const { return test::ReadAll(folder / name); }
     std::vector<std::string> Names() const
     {
         std::vector<std::string> names;

@@ -1,5 +1,6 @@
 #include "Catalogues.h"
 #include "NumberText.h"
+#include "TestCases.h"
 #include "TextRoutines.h"
 
 #include <gtest/gtest.h>
@@ -8,19 +9,10 @@
 #include <sstream>
 
 using namespace ticksieve;
+using test::CaseName;
+using test::PrintTo; // the cases are declared in this namespace
 
 namespace {
-
-// Names each parameterised case after its row.
-constexpr auto CaseName = [](const auto& row) { return std::string(row.param.name); };
-
-// A failing case shows its row name instead of its bytes.
-template <typename Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
 
 std::vector<std::string> Texts(const std::vector<ListItem>& items)
 {

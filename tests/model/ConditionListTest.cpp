@@ -1,5 +1,6 @@
 #include "ConditionCode.h"
 #include "ConditionList.h"
+#include "TestCases.h"
 #include "WorkingValues.h"
 
 #include <gtest/gtest.h>
@@ -10,16 +11,8 @@ using namespace ticksieve;
 
 namespace {
 
-// Names each parameterised case after its row.
-constexpr auto CaseName = [](const auto& row) { return std::string(row.param.name); };
-
-// A failing case shows its row name instead of its bytes.
-template <typename Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
+using test::CaseName;
+using test::PrintTo;
 
 using Argument = std::variant<double, std::string>;
 

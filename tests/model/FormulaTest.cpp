@@ -1,4 +1,5 @@
 #include "Formula.h"
+#include "TestCases.h"
 
 #include <gtest/gtest.h>
 
@@ -6,15 +7,8 @@ using namespace ticksieve;
 
 namespace {
 
-constexpr auto CaseName = [](const auto& row) { return std::string(row.param.name); };
-
-// A failing case shows its row name instead of its bytes.
-template <typename Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
+using test::CaseName;
+using test::PrintTo;
 
 ConditionRow Row(std::string connector, std::string left, std::string right, std::int16_t leftBrackets = 0,
                  std::int16_t rightBrackets = 0)

@@ -1,6 +1,7 @@
 #include "ConditionCode.h"
 #include "Formula.h"
 #include "Highlight.h"
+#include "TestCases.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,8 @@ void PrintTo(const StyleRun& run, std::ostream* os)
 
 namespace {
 
-constexpr auto CaseName = [](const auto& row) { return std::string(row.param.name); };
-
-// A failing case shows its row name instead of its bytes.
-template <typename Case>
-    requires requires(const Case& c) { c.name; }
-void PrintTo(const Case& c, std::ostream* os)
-{
-    *os << c.name;
-}
+using test::CaseName;
+using test::PrintTo;
 
 std::u16string U16(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
 

@@ -1,13 +1,12 @@
-#include "UserFolders.h"
 #include "AtomicFile.h"
+#include "TestFiles.h"
+#include "UserFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #if !defined(_WIN32)
@@ -60,17 +59,8 @@ protected:
         fs::permissions(root / "Host", fs::perms::owner_all, fs::perm_options::add, ignored);
         fs::remove_all(root, ignored);
     }
-    static void Write(const fs::path& file, const std::string& bytes)
-    {
-        std::ofstream(file, std::ios::binary) << bytes;
-    }
-    static std::string Read(const fs::path& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static void Write(const fs::path& file, const std::string& bytes) { test::WriteAll(file, bytes); }
+    static std::string Read(const fs::path& file) { return test::ReadAll(file); }
     // The program folder as an installation owned by another user: nothing can be made in it.
     FolderProbe ReadOnly(const fs::path& folder) const
     {

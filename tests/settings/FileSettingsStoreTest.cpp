@@ -2,6 +2,7 @@
 #include "FileSettingsStore.h"
 #include "MessageRecorder.h"
 #include "ProgramSettings.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,18 +20,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-std::string ReadFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+using test::ReadAll;
 
 void WriteFile(const fs::path& file, const std::string& content)
 {
     fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << content;
+    test::WriteAll(file, content);
 }
 
 class FileStore : public ::testing::Test
@@ -90,7 +84,7 @@ TEST_F(FileStore, KeepsTextAndNumbersApartAndReadsBothAsText)
     EXPECT_EQ(text.Kind, ValueKind::Text);
     EXPECT_EQ(text.Size, 2u) << "the terminating zero counts";
     EXPECT_EQ(number.Kind, ValueKind::DWord);
-    EXPECT_EQ(ReadFile(files.CurrentUser),
+    EXPECT_EQ(ReadAll(files.CurrentUser),
               "; Settings store: [key path], then name=kind:value per value.\n\n"
               "[SOFTWARE\\ZNT\\TickSieve\\Settings]\nApplyTo=text:3\nCount=dword:3\n");
 }
@@ -147,7 +141,7 @@ TEST_F(FileStore, TrailingBackslashAndLetterCaseNameTheSameValue)
     app->WriteEntry("MINONSCAN", "1");
     app->SetSection("Settings");
     EXPECT_EQ(app->ReadEntry("MinOnScan", "0"), "1");
-    EXPECT_NE(ReadFile(files.CurrentUser).find("MinOnScan=text:1"), std::string::npos) << "first spelling stays";
+    EXPECT_NE(ReadAll(files.CurrentUser).find("MinOnScan=text:1"), std::string::npos) << "first spelling stays";
 }
 
 TEST_F(FileStore, TextStoredWithoutTerminatingZeroComesBackWhole)
@@ -247,7 +241,7 @@ TEST_P(DamagedFile, ReadsAsMissingAndIsKeptBeforeItIsReplaced)
     EXPECT_EQ(app->ReadEntry("Range", "1"), "2");
     std::vector<fs::path> copies = DamagedCopies();
     ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(ReadFile(copies[0]), content);
+    EXPECT_EQ(ReadAll(copies[0]), content);
 
     app->WriteEntry("ApplyTo", "2");
     EXPECT_EQ(DamagedCopies().size(), 1u) << "the repaired file needs no further copy";

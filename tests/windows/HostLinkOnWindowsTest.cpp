@@ -18,9 +18,9 @@ namespace ticksieve {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_link::FakeFilterWindow;
-using testing_link::FakeMainWindow;
-using testing_link::RecordingSink;
+using test::FakeFilterWindow;
+using test::FakeMainWindow;
+using test::RecordingSink;
 
 const wchar_t* const ProgramKey = L"SOFTWARE\\ZNT\\TickSieve";
 const std::string HostFolder = "C:\\Hosts\\Data\\D\xC3\xA9mo";

@@ -1,14 +1,11 @@
 # Tests of the Windows layer; under wine when cross-built (see scripts/test-windows).
 set(windows_test_dir ${CMAKE_CURRENT_LIST_DIR})
-set(settings_test_dir ${PROJECT_SOURCE_DIR}/tests/settings)
 
 ticksieve_add_gtest(test_windows_registry SOURCES ${windows_test_dir}/RegistryStoreTest.cpp
     ${windows_test_dir}/SystemInfoTest.cpp LIBS ticksieve_win32 ticksieve_settings advapi32)
-target_include_directories(test_windows_registry PRIVATE ${settings_test_dir})
 
 add_executable(registry-probe ${windows_test_dir}/RegistryProbe.cpp)
-target_include_directories(registry-probe PRIVATE ${settings_test_dir})
-target_link_libraries(registry-probe PRIVATE ticksieve_settings ticksieve_warnings)
+target_link_libraries(registry-probe PRIVATE ticksieve_settings ticksieve_test_support ticksieve_warnings)
 
 add_executable(window-helper ${windows_test_dir}/WindowHelper.cpp)
 target_link_libraries(window-helper PRIVATE user32 shell32 comctl32 ticksieve_warnings)
@@ -49,7 +46,7 @@ endforeach()
 # The program's start-up and run over the Windows layer.
 ticksieve_add_gtest(test_windows_host_link SOURCES ${windows_test_dir}/HostLinkOnWindowsTest.cpp
     LIBS ticksieve_shell ticksieve_win32 advapi32 user32)
-target_include_directories(test_windows_host_link PRIVATE ${windows_test_dir} ${PROJECT_SOURCE_DIR}/tests/link)
+target_include_directories(test_windows_host_link PRIVATE ${windows_test_dir})
 target_compile_options(test_windows_host_link PRIVATE ${windows_test_quiet})
 add_dependencies(test_windows_host_link broker-double window-helper)
 

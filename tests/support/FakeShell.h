@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace ticksieve::testing_link {
+namespace ticksieve::test {
 
 class FakeMainWindow : public MainWindowPort
 {
@@ -148,4 +148,4 @@ private:
     FileSettingsStore store_;
 };
 
-} // namespace ticksieve::testing_link
+} // namespace ticksieve::test
