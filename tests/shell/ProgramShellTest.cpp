@@ -1,32 +1,76 @@
-// The running program wired together, over a scripted host and desktop.
+// The running program wired together: frmMain, the start-up, the watch and the filter window, offscreen, over a
+// scripted host and desktop and settings in memory.
+#include "ProgramShell.h"
 #include "FakeBroker.h"
+#include "FakeShell.h"
 #include "FakeWindowSystem.h"
 #include "MemoryStore.h"
-#include "ProgramShell.h"
-#include "SettingsMessageSink.h"
 #include "frmFilter.h"
 #include "frmMain.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QStatusBar>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <fstream>
 
 using namespace ticksieve;
+namespace fs = std::filesystem;
 
 namespace {
 
-class NoMessages : public SettingsMessageSink
+bool Pick(QComboBox* list, const QString& text)
 {
-public:
-    void ShowMessage(const std::string&, const std::string&) override {}
+    list->setFocus(Qt::TabFocusReason);
+    const int index = list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    for (int guard = 0; index >= 0 && list->currentIndex() != index && guard < 200; ++guard)
+        QTest::keyClick(list, list->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+    return index >= 0 && list->currentIndex() == index;
+}
+
+// The program over a desktop that shows the host's window, a host on a database folder, and settings in memory.
+struct Running
+{
+    FakeWindowSystem desktop;
+    test::MemoryStore store;
+    test::RecordingSink sink;
+    FakeBroker* host = nullptr;
+    std::unique_ptr<ProgramShell> shell;
+
+    Running(const fs::path& programFolder, const fs::path& databaseFolder, const TopLevelWindow& hostWindow)
+    {
+        desktop.windows.push_back(hostWindow);
+        shell = std::make_unique<ProgramShell>(
+            programFolder,
+            [this, databaseFolder] {
+                auto broker = std::make_unique<FakeBroker>();
+                broker->databasePath = databaseFolder.string();
+                host = broker.get();
+                return std::unique_ptr<BrokerApplication>(std::move(broker));
+            },
+            desktop, store, sink);
+    }
 };
+
+// Puts a screen with the given formula into the main window, as opening a saved scan does, and runs it.
+void Run(ProgramShell& shell, const std::string& formula)
+{
+    ScreenState screen;
+    screen.FormulaText = formula;
+    screen.ConditionExpression = "Close > 1";
+    shell.MainWindow().LoadScreen(screen);
+    shell.MainWindow().findChild<QPushButton*>("btnRun")->click();
+}
 
 } // namespace
 
@@ -34,78 +78,129 @@ class ProgramShellTest : public QObject
 {
     Q_OBJECT
 
-private:
-    struct Running
-    {
-        FakeWindowSystem windows;
-        test::MemoryStore store;
-        NoMessages messages;
-        FakeBroker* broker = nullptr;
-        std::unique_ptr<ProgramShell> shell;
+    std::unique_ptr<QTemporaryDir> folder;
+    std::unique_ptr<Running> docked;
 
-        Running(const std::filesystem::path& programFolder, const std::filesystem::path& databaseFolder)
-        {
-            windows.windows.push_back({42, "AmiBroker - Demo"});
-            shell = std::make_unique<ProgramShell>(
-                programFolder,
-                [this, databaseFolder] {
-                    auto b = std::make_unique<FakeBroker>();
-                    b->databasePath = databaseFolder.string();
-                    broker = b.get();
-                    return std::unique_ptr<BrokerApplication>(std::move(b));
-                },
-                windows, store, messages);
-        }
-    };
+    fs::path Root() const { return fs::path(folder->path().toStdString()) / "AB"; }
+    std::string Database(const char* name) const { return (fs::path(folder->path().toStdString()) / name).string(); }
 
-    // Puts a screen with the given formula into the main window, as opening a saved scan does.
-    static void Run(ProgramShell& shell, const std::string& formula)
+    // The program in AB/TickSieve, docked in the host's window 77, the host on the database db1 (db2 is there to
+    // switch to).
+    bool StartDocked()
     {
-        ScreenState screen;
-        screen.FormulaText = formula;
-        screen.ConditionExpression = "Close > 1";
-        shell.MainWindow().LoadScreen(screen);
-        shell.MainWindow().findChild<QPushButton*>("btnRun")->click();
+        folder = std::make_unique<QTemporaryDir>();
+        fs::create_directories(Root() / "TickSieve");
+        fs::create_directories(Database("db1"));
+        fs::create_directories(Database("db2"));
+        docked = std::make_unique<Running>(Root() / "TickSieve", Database("db1"),
+                                           TopLevelWindow{77, "AmiBroker stand-in - db1"});
+        return docked->shell->Start() == StartUp::LoadResult::Running;
     }
 
 private slots:
+    void cleanup()
+    {
+        docked.reset();
+        folder.reset();
+    }
+
+    void startsDockedWithTheWatchOn()
+    {
+        QVERIFY(StartDocked());
+        const frmMain& w = docked->shell->MainWindow();
+        const auto id = std::to_string(w.winId());
+        const std::vector<std::string>& calls = docked->desktop.calls;
+        QVERIFY(std::find(calls.begin(), calls.end(), "SetParent(" + id + ",77)") != calls.end());
+        auto* timer = w.findChild<QTimer*>("Timer1");
+        QVERIFY(timer != nullptr);
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 1000);
+        QVERIFY(w.findChild<QAction*>("mMOS")->isChecked());
+        QVERIFY(w.findChild<QAction*>("mICWC")->isChecked());
+        QVERIFY(!w.findChild<QAction*>("mWITB")->isChecked());
+        QCOMPARE(w.findChild<QLineEdit*>("txtRange")->text(), QString("1"));
+        QVERIFY(w.findChild<QRadioButton*>("OptLastBars")->isChecked());
+    }
+
+    void runButtonReachesTheHost()
+    {
+        QVERIFY(StartDocked());
+        frmMain& w = docked->shell->MainWindow();
+        QVERIFY(Pick(w.findChild<QComboBox*>("cboIA1"), "OBV"));
+        QVERIFY(Pick(w.findChild<QComboBox*>("cboCO"), "lowest it has been"));
+        QTest::mouseClick(w.findChild<QPushButton*>("btnRun"), Qt::LeftButton);
+        const std::string file = (Root() / "Formulas" / "Unnamed.afl").string();
+        std::vector<std::string> calls = docked->host->calls; // without the watch's reads
+        calls.erase(std::remove(calls.begin(), calls.end(), "DatabasePath"), calls.end());
+        QCOMPARE(calls, (std::vector<std::string>{"Version", "Analysis", "LoadFormula(" + file + ")", "ClearFilters",
+                                                  "ApplyTo=0", "RangeMode=1", "RangeN=1", "Explore"}));
+        QVERIFY(fs::exists(file));
+    }
+
+    void copyPutsTheHeaderOnTheClipboard()
+    {
+        QVERIFY(StartDocked());
+        docked->shell->MainWindow().findChild<QAction*>("mCopy")->trigger();
+        QVERIFY(QApplication::clipboard()->text().startsWith("/* Create date: "));
+    }
+
+    void windowInTaskbarReparentsAtOnce()
+    {
+        QVERIFY(StartDocked());
+        const auto id = std::to_string(docked->shell->MainWindow().winId());
+        docked->desktop.calls.clear();
+        QAction* mWITB = docked->shell->MainWindow().findChild<QAction*>("mWITB");
+        mWITB->trigger();
+        mWITB->trigger();
+        QCOMPARE(docked->desktop.calls,
+                 (std::vector<std::string>{"SetParent(" + id + ",0)", "SetParent(" + id + ",77)"}));
+    }
+
+    void watchFollowsTheDatabaseIntoTheFilterWindow()
+    {
+        QVERIFY(StartDocked());
+        docked->host->databasePath = Database("db2");
+        QTRY_COMPARE_WITH_TIMEOUT(docked->shell->Core().CurrentDatabasePath(), Database("db2"), 2500);
+        QVERIFY(fs::exists(fs::path(Database("db2")) / "tempFilter.txt"));
+    }
+
     void aRunThatCannotWriteItsFormulaSaysSoOnTheStatusLine()
     {
         // The host's folder is a plain file here, so no formula folder can be made in it.
         QTemporaryDir dir;
-        const std::filesystem::path hostFolder = dir.filePath("host").toStdString();
+        const fs::path hostFolder = dir.filePath("host").toStdString();
         std::ofstream(hostFolder) << "not a folder";
-        Running running(hostFolder / "TickSieve", dir.path().toStdString());
+        Running running(hostFolder / "TickSieve", dir.path().toStdString(), {42, "AmiBroker - Demo"});
         QCOMPARE(running.shell->Start(), StartUp::LoadResult::Running);
 
         Run(*running.shell, "Filter = Close > 1;");
 
         const QString message = running.shell->MainWindow().statusBar()->currentMessage();
         QVERIFY2(message.startsWith("The screen did not run: "), qPrintable(message));
-        for (const std::string& call : running.broker->calls)
+        for (const std::string& call : running.host->calls)
             QVERIFY2(call.rfind("LoadFormula", 0) != 0, call.c_str());
     }
 
     void aRunThatReachesTheHostLeavesNoFailureBehind()
     {
         QTemporaryDir dir;
-        const std::filesystem::path hostFolder = dir.path().toStdString();
-        Running running(hostFolder / "TickSieve", hostFolder);
+        const fs::path hostFolder = dir.path().toStdString();
+        Running running(hostFolder / "TickSieve", hostFolder, {42, "AmiBroker - Demo"});
         QCOMPARE(running.shell->Start(), StartUp::LoadResult::Running);
         running.shell->MainWindow().statusBar()->showMessage("The screen did not run: earlier failure");
 
         Run(*running.shell, "Filter = Close > 1;");
 
         QCOMPARE(running.shell->MainWindow().statusBar()->currentMessage(), QString());
-        QVERIFY(std::filesystem::exists(hostFolder / "Formulas" / "Unnamed.afl"));
-        QCOMPARE(running.broker->calls.back(), std::string("Explore"));
+        QVERIFY(fs::exists(hostFolder / "Formulas" / "Unnamed.afl"));
+        QCOMPARE(running.host->calls.back(), std::string("Explore"));
     }
 
     void theFilterButtonsChoiceReachesTheFormula()
     {
         QTemporaryDir dir;
-        const std::filesystem::path hostFolder = dir.path().toStdString();
-        Running running(hostFolder / "TickSieve", hostFolder);
+        const fs::path hostFolder = dir.path().toStdString();
+        Running running(hostFolder / "TickSieve", hostFolder, {42, "AmiBroker - Demo"});
         QCOMPARE(running.shell->Start(), StartUp::LoadResult::Running);
         frmMain& window = running.shell->MainWindow();
         ScreenState screen;
@@ -134,7 +229,34 @@ private slots:
         QVERIFY2(formula.startsWith("Filter = (") && formula.contains(included) && formula.contains("AND Close > 1;"),
                  qPrintable(formula));
         // The choice is in the database folder's list for the next start.
-        QVERIFY(std::filesystem::exists(hostFolder / "tempFilter.txt"));
+        QVERIFY(fs::exists(hostFolder / "tempFilter.txt"));
+    }
+
+    // The closing steps end the application's event loops for good (QCoreApplication::exit): no modal window
+    // opens after them, so these come last.
+    void closingSavesTheOptionsAndEnds()
+    {
+        QVERIFY(StartDocked());
+        ProgramShell& shell = *docked->shell;
+        shell.MainWindow().SetApplyTo(1);
+        shell.MainWindow().close();
+        QVERIFY(shell.Port().Ending());
+        QCOMPARE(shell.Port().ExitCode(), 0);
+        CProgramSettings settings(docked->store, docked->sink);
+        settings.SetRootKey(RootKey::CurrentUser);
+        settings.SetRegBase("ZNT");
+        settings.SetProgram("TickSieve");
+        settings.SetSection("Settings\\");
+        QCOMPARE(settings.ReadEntry("ApplyTo", ""), std::string("1"));
+        QVERIFY(!shell.Port().Timer1()->isActive());
+    }
+
+    void hostGoneEndsThroughTheClosingSteps()
+    {
+        QVERIFY(StartDocked());
+        docked->desktop.Destroy(77);
+        QTRY_VERIFY_WITH_TIMEOUT(docked->shell->Port().Ending(), 2500);
+        QCOMPARE(docked->shell->Port().ExitCode(), 0);
     }
 };
 
