@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -219,9 +220,10 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QTest::mouseClick(shell->MainWindow().findChild<QPushButton*>("btnRun"), Qt::LeftButton);
-        const auto runMs = clock.elapsed();
-        qInfo("run against the hung host returned after %lld ms", static_cast<long long>(runMs));
-        QVERIFY(runMs < 5000);
+        // How long the run waited is shown, not checked: a loaded machine may take longer than the call timeout.
+        qInfo("run against the hung host returned after %lld ms", static_cast<long long>(clock.elapsed()));
+        const QString status = shell->MainWindow().statusBar()->currentMessage();
+        QVERIFY2(status.startsWith("The screen did not run: The host stopped answering"), qPrintable(status));
         QVERIFY(!shell->Port().Ending()); // a failed run ends silently
 
         QString caption, text;

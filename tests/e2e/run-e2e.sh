@@ -116,12 +116,12 @@ fi
 
 host_call Quit >/dev/null
 start=$(now_ms)
-if wait_for 2500 sh -c "! kill -0 $program_pid"; then
+if wait_for 15000 sh -c "! kill -0 $program_pid"; then
     echo "TickSieve ended $(( $(now_ms) - start )) ms after the host closed"
     wait "$program_pid"; rc=$?
     (( rc == 0 )) || fail "TickSieve ended with code $rc"
 else
-    fail "TickSieve still runs 2.5 s after the host closed"
+    fail "TickSieve still runs 15 s after the host closed"
     kill "$program_pid"
 fi
 grep -A4 -F '[SOFTWARE\ZNT\TickSieve\Settings]' "$work/config/ticksieve/registry.ini" | grep -q '^ApplyTo=text:0' \

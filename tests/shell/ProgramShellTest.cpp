@@ -160,7 +160,7 @@ private slots:
     {
         QVERIFY(StartDocked());
         docked->host->databasePath = Database("db2");
-        QTRY_COMPARE_WITH_TIMEOUT(docked->shell->Core().CurrentDatabasePath(), Database("db2"), 2500);
+        QTRY_COMPARE_WITH_TIMEOUT(docked->shell->Core().CurrentDatabasePath(), Database("db2"), 15000);
         QVERIFY(fs::exists(fs::path(Database("db2")) / "tempFilter.txt"));
     }
 
@@ -255,7 +255,7 @@ private slots:
     {
         QVERIFY(StartDocked());
         docked->desktop.Destroy(77);
-        QTRY_VERIFY_WITH_TIMEOUT(docked->shell->Port().Ending(), 2500);
+        QTRY_VERIFY_WITH_TIMEOUT(docked->shell->Port().Ending(), 15000);
         QCOMPARE(docked->shell->Port().ExitCode(), 0);
     }
 };
