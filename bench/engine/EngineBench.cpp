@@ -69,11 +69,25 @@ double PeakRssMb()
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+const fs::path& Sp500FolderLookedFor()
+{
+    static const fs::path folder =
+        (fs::path(TICKSIEVE_SOURCE_DIR) / ".." / "shared" / "data" / "sp500-daily").lexically_normal();
+    return folder;
+}
+
 fs::path Sp500Files()
 {
-    fs::path folder = fs::path(TICKSIEVE_SOURCE_DIR) / ".." / "shared" / "data" / "sp500-daily";
     std::error_code ec;
-    return fs::is_directory(folder, ec) ? folder : fs::path();
+    return fs::is_directory(Sp500FolderLookedFor(), ec) ? Sp500FolderLookedFor() : fs::path();
+}
+
+// Why a benchmark over the real quotes is skipped.
+const char* Sp500Absent()
+{
+    static const std::string reason =
+        "the real S&P 500 quotes are not on this machine: no folder " + Sp500FolderLookedFor().string();
+    return reason.c_str();
 }
 
 // The S&P 500 quotes imported once into a database in the build tree (the import is not timed).
@@ -101,7 +115,7 @@ void BM_TypicalScreenSp500(benchmark::State& state)
 {
     const fs::path dir = Sp500Database();
     if (dir.empty()) {
-        state.SkipWithError("the S&P 500 quotes (../shared/data) are not on this machine");
+        state.SkipWithError(Sp500Absent());
         return;
     }
     auto db = QuotesDatabase::Open(dir);
@@ -127,7 +141,7 @@ void BM_OpenSp500AndFirstExploration(benchmark::State& state)
 {
     const fs::path dir = Sp500Database();
     if (dir.empty()) {
-        state.SkipWithError("the S&P 500 quotes (../shared/data) are not on this machine");
+        state.SkipWithError(Sp500Absent());
         return;
     }
     for (auto _ : state) {

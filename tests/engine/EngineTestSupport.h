@@ -94,17 +94,34 @@ inline std::size_t FirstDefinedIndex(const std::vector<double>& a)
     return i;
 }
 
-// The real S&P 500 quotes shared with the project, or an empty path when they are not on this machine.
-inline std::filesystem::path Sp500Folder()
+// Where the real S&P 500 quotes shared with the project are looked for: TICKSIEVE_SP500_DIR, else
+// ../shared/data/sp500-daily beside the source tree.
+inline std::filesystem::path Sp500FolderLookedFor()
 {
     if (const char* env = std::getenv("TICKSIEVE_SP500_DIR")) {
         return env;
     }
     const char* source = std::getenv("TICKSIEVE_SOURCE_DIR");
     std::filesystem::path base = source ? std::filesystem::path(source) : std::filesystem::current_path();
-    std::filesystem::path folder = base / ".." / "shared" / "data" / "sp500-daily";
+    return (base / ".." / "shared" / "data" / "sp500-daily").lexically_normal();
+}
+
+// The real S&P 500 quotes, or an empty path when they are not on this machine.
+inline std::filesystem::path Sp500Folder()
+{
+    if (std::getenv("TICKSIEVE_SP500_DIR")) {
+        return Sp500FolderLookedFor();
+    }
+    const std::filesystem::path folder = Sp500FolderLookedFor();
     std::error_code ec;
     return std::filesystem::is_directory(folder, ec) ? folder : std::filesystem::path();
+}
+
+// Why a case over the real quotes is skipped, for its GTEST_SKIP.
+inline std::string Sp500Absent()
+{
+    return "the real S&P 500 quotes are not on this machine: no folder " + Sp500FolderLookedFor().string() +
+           " (TICKSIEVE_SP500_DIR names another)";
 }
 
 // Quotes of a few S&P 500 symbols read straight from their files.

@@ -459,7 +459,7 @@ TEST_P(ReferenceLoop, SyntheticQuotes)
 TEST_P(ReferenceLoop, RealSp500Quotes)
 {
     if (Sp500Folder().empty()) {
-        GTEST_SKIP() << "the S&P 500 quotes (../shared/data/sp500-daily) are not on this machine";
+        GTEST_SKIP() << Sp500Absent();
     }
     const std::vector<std::string> tickers = {"AAPL", "MSFT", "XOM", "JPM", "KO", "VAR"};
     const auto sample = Sp500Sample(tickers);
@@ -601,20 +601,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 #if defined(__SIZEOF_INT128__)
 // Window sums and means against exact integer sums (each value a whole multiple of 2^-s, summed in 128 bits), and the
-// standard deviation against a two-pass sum in long double, on synthetic and (when present) real quotes.
-TEST(ExactReference, WindowSumsMeansAndDeviations)
+// standard deviation against a two-pass sum in long double.
+void ExpectExactWindowStatistics(const std::vector<std::pair<std::string, QuoteSeries>>& series)
 {
-    std::vector<std::pair<std::string, QuoteSeries>> series;
-    for (std::uint64_t seed : {3u, 4u}) {
-        series.emplace_back("synthetic " + std::to_string(seed), SyntheticSeries(seed, 3000, 20201231));
-    }
-    if (!Sp500Folder().empty()) {
-        const std::vector<std::string> tickers = {"AAPL", "KO", "XOM"};
-        const auto sample = Sp500Sample(tickers);
-        for (std::size_t i = 0; i < sample.size(); ++i) {
-            series.emplace_back(tickers[i], sample[i]);
-        }
-    }
     struct Input
     {
         const char* Expression;
@@ -682,6 +671,30 @@ TEST(ExactReference, WindowSumsMeansAndDeviations)
         }
     }
     EXPECT_GT(representable, 0u);
+}
+
+TEST(ExactReference, WindowSumsMeansAndDeviations)
+{
+    std::vector<std::pair<std::string, QuoteSeries>> series;
+    for (std::uint64_t seed : {3u, 4u}) {
+        series.emplace_back("synthetic " + std::to_string(seed), SyntheticSeries(seed, 3000, 20201231));
+    }
+    ExpectExactWindowStatistics(series);
+}
+
+TEST(ExactReference, WindowSumsMeansAndDeviationsOnRealQuotes)
+{
+    if (Sp500Folder().empty()) {
+        GTEST_SKIP() << Sp500Absent();
+    }
+    const std::vector<std::string> tickers = {"AAPL", "KO", "XOM"};
+    const auto sample = Sp500Sample(tickers);
+    ASSERT_EQ(sample.size(), tickers.size());
+    std::vector<std::pair<std::string, QuoteSeries>> series;
+    for (std::size_t i = 0; i < sample.size(); ++i) {
+        series.emplace_back(tickers[i], sample[i]);
+    }
+    ExpectExactWindowStatistics(series);
 }
 #endif
 
