@@ -54,9 +54,19 @@ set(TICKSIEVE_TEST_ENV
     "XDG_RUNTIME_DIR=${TICKSIEVE_TEST_HOME}/runtime"
     "TICKSIEVE_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 
+# A test of tests/<folder> is named test_<folder>_<unit>, as its target and its CTest test; the programs that tests
+# drive are named as what they are (library-saver, screen-tool, broker-double).
+function(ticksieve_check_test_name name)
+    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    if(NOT name MATCHES "^test_${folder}_[a-z0-9_]+$")
+        message(FATAL_ERROR "The test ${name} of tests/${folder} is to be named test_${folder}_<unit>.")
+    endif()
+endfunction()
+
 # ticksieve_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...])
 # One executable per unit under test, run as one CTest test. Every test has the helpers of tests/support.
 function(ticksieve_add_gtest name)
+    ticksieve_check_test_name(${name})
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} ticksieve_test_support GTest::gtest GTest::gtest_main
@@ -68,6 +78,7 @@ endfunction()
 # ticksieve_add_qtest(<name> SOURCES ... [LIBS ...] [LABELS ...])
 # A Qt Test executable on the offscreen platform, with the helpers of tests/support.
 function(ticksieve_add_qtest name)
+    ticksieve_check_test_name(${name})
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES AUTOMOC ON)

@@ -1,6 +1,6 @@
 // Saves scans into a scan library as a second program would: one library object read once, then
 // the given number of new scans, each under its own name. Used by the test of two programs saving
-// the same library at once. Usage: LibrarySaver FOLDER PREFIX COUNT
+// the same library at once. Usage: library-saver FOLDER PREFIX COUNT
 #include "ScanLibrary.h"
 
 #include <cstdlib>
