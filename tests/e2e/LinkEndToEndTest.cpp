@@ -220,7 +220,8 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         QTest::mouseClick(shell->MainWindow().findChild<QPushButton*>("btnRun"), Qt::LeftButton);
-        // How long the run waited is shown, not checked: a loaded machine may take longer than the call timeout.
+        // How long the run waited is shown, not checked: a loaded machine may take longer than the call timeout
+        // (bench_hung_host in bench/broker measures it).
         qInfo("run against the hung host returned after %lld ms", static_cast<long long>(clock.elapsed()));
         const QString status = shell->MainWindow().statusBar()->currentMessage();
         QVERIFY2(status.startsWith("The screen did not run: The host stopped answering"), qPrintable(status));

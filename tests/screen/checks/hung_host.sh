@@ -1,6 +1,7 @@
 # A hung host (stopped with SIGSTOP): Run gives up, the status line says the screen did not run,
 # the instability message follows; OK ends the program. How long it took (one 2-s call timeout
-# and a short recheck) is noted, not checked: a loaded machine takes longer.
+# and a short recheck) is noted, not checked: a loaded machine takes longer. bench_hung_host
+# (bench/broker) measures it.
 screen_start
 value_condition RSI "is greater than" 50
 
