@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace ticksieve {
 namespace {
 
@@ -41,7 +43,7 @@ SentenceChoices& B(SentenceChoices& c, int indicator, const char* text, const ch
 std::vector<SentenceCase> Cases()
 {
     std::vector<SentenceCase> cases;
-    auto add = [&](const char* name, SentenceChoices c, const char* expected) { cases.push_back({name, c, expected}); };
+    auto add = [&](const char* name, SentenceChoices c, const char* expected) { cases.push_back({name, std::move(c), expected}); };
     {
         auto c = A(16, "RSI");
         Compare(c, 9, "has been greater than");

@@ -17,6 +17,7 @@ namespace {
 std::vector<std::string> Texts(const std::vector<ListItem>& items)
 {
     std::vector<std::string> texts;
+    texts.reserve(items.size());
     for (const ListItem& item : items)
         texts.push_back(item.Text);
     return texts;
@@ -25,6 +26,7 @@ std::vector<std::string> Texts(const std::vector<ListItem>& items)
 std::vector<int> Data(const std::vector<ListItem>& items)
 {
     std::vector<int> data;
+    data.reserve(items.size());
     for (const ListItem& item : items)
         data.push_back(item.Data);
     return data;
