@@ -279,42 +279,52 @@ void ConditionEditor::BCE()
     // sentence would blank a stored condition's line.
     if (cboIA1->currentIndex() < 0)
         return;
-    const std::string sentence = ConditionSentence(choices);
-    {
-        const DrawingPause pause(window());
-        list_.GridCount = UsedLineCount(grid_->LineTexts());
-        if (list_.GridMode == "ADD") {
-            if (list_.GridCount <= 1) {
-                grid_->SetLineText(0, sentence);
-            } else {
-                // Editing the first line empties the connector; a later line written
-                // after that keeps its own connector instead of joining with nothing.
-                const auto last = static_cast<std::size_t>(list_.GridCount - 1);
-                if (list_.GridOperator.empty())
-                    list_.GridOperator = last < list_.Rows.size() && !list_.Rows[last].Connector.empty()
-                                             ? list_.Rows[last].Connector
-                                             : std::string("AND");
-                grid_->SetLineText(list_.GridCount - 1, list_.GridOperator + " " + sentence);
-            }
-            list_.GridCount = UsedLineCount(grid_->LineTexts());
-        } else if (list_.GridMode == "EDIT" && list_.SelectedRow) {
-            const int line = *list_.SelectedRow;
-            const bool rowOfLastLine = static_cast<int>(list_.Rows.size()) - 1 == list_.GridCount - 1;
-            const ConditionRow* row = line >= 0 && line < static_cast<int>(list_.Rows.size())
-                                          ? &list_.Rows[static_cast<std::size_t>(line)]
-                                          : nullptr;
-            const std::string text = rowOfLastLine && row ? EditedLineText(list_.GridOperator, line, row->LeftBrackets,
-                                                                           row->RightBrackets, sentence)
-                                                          : list_.GridOperator + " " + sentence;
-            grid_->SetLineText(line, text);
-            list_.GridCount = UsedLineCount(grid_->LineTexts());
-        }
-    }
+    WriteSentenceIntoGrid(ConditionSentence(choices));
     if (!working_.ComparisonOperator())
         return;
     const int target = list_.GridMode == "EDIT" ? list_.SelectedRow.value_or(-1) : list_.GridCount - 1;
     StoreCondition(list_, ReadEditorChoices(), working_, *parameters_, grid_->LineText(target));
     JoinStoredConditions();
+}
+
+// Adding writes the line after the last condition, editing the selected row's
+// line; the count of used lines follows.
+void ConditionEditor::WriteSentenceIntoGrid(const std::string& sentence)
+{
+    const DrawingPause pause(window());
+    list_.GridCount = UsedLineCount(grid_->LineTexts());
+    if (list_.GridMode == "ADD")
+        WriteAddedLine(sentence);
+    else if (list_.GridMode == "EDIT" && list_.SelectedRow)
+        WriteEditedLine(*list_.SelectedRow, sentence);
+    list_.GridCount = UsedLineCount(grid_->LineTexts());
+}
+
+void ConditionEditor::WriteAddedLine(const std::string& sentence)
+{
+    if (list_.GridCount <= 1) {
+        grid_->SetLineText(0, sentence);
+        return;
+    }
+    // Editing the first line empties the connector; a later line written
+    // after that keeps its own connector instead of joining with nothing.
+    const auto last = static_cast<std::size_t>(list_.GridCount - 1);
+    if (list_.GridOperator.empty())
+        list_.GridOperator = last < list_.Rows.size() && !list_.Rows[last].Connector.empty()
+                                 ? list_.Rows[last].Connector
+                                 : std::string("AND");
+    grid_->SetLineText(list_.GridCount - 1, list_.GridOperator + " " + sentence);
+}
+
+void ConditionEditor::WriteEditedLine(int line, const std::string& sentence)
+{
+    const bool rowOfLastLine = static_cast<int>(list_.Rows.size()) - 1 == list_.GridCount - 1;
+    const ConditionRow* row =
+        line >= 0 && line < static_cast<int>(list_.Rows.size()) ? &list_.Rows[static_cast<std::size_t>(line)] : nullptr;
+    const std::string text =
+        rowOfLastLine && row ? EditedLineText(list_.GridOperator, line, row->LeftBrackets, row->RightBrackets, sentence)
+                             : list_.GridOperator + " " + sentence;
+    grid_->SetLineText(line, text);
 }
 
 void ConditionEditor::JoinStoredConditions()
@@ -413,46 +423,68 @@ bool ConditionEditor::IsUsersFocusChange(const QEvent* event)
 bool ConditionEditor::eventFilter(QObject* watched, QEvent* event)
 {
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (event->type() == QEvent::ToolTip &&
-        (watched == cboIA1 || watched == cboIA2 || watched == cboIA1->view()->viewport() ||
-         watched == cboIA2->view()->viewport())) {
-        const auto* help = static_cast<QHelpEvent*>(event);
-        const QString text = ParameterToolTip(watched, help->pos());
-        if (text.isEmpty())
-            QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), text, widget);
+    if (event->type() == QEvent::ToolTip && IsIndicatorList(watched)) {
+        ShowParameterToolTip(watched, static_cast<const QHelpEvent*>(event));
         return true;
     }
-    if (event->type() == QEvent::FocusIn && widget && editorControls_.contains(widget->objectName().toStdString())) {
-        currentControl_ = widget->objectName().toStdString();
-        if (IsUsersFocusChange(event))
-            emit ControlEntered(); // the user enters a control
-    } else if (event->type() == QEvent::FocusOut && IsUsersFocusChange(event)) {
-        if (watched == txtTP1)
-            txtTP1_LostFocus();
-        else if (watched == txtTP2)
-            txtTP2_LostFocus();
-        else if (watched == txtVal1)
-            txtVal1_LostFocus();
-        else if (watched == txtModify1)
-            txtModify1_LostFocus();
-        else if (watched == txtModify2)
-            txtModify2_LostFocus();
-    } else if (event->type() == QEvent::KeyPress && (watched == txtTP1 || watched == txtTP2)) {
-        // Only typed characters are filtered: a digit goes in, any other character
-        // (and a paste, which would bring any) is discarded before it reaches the
-        // box. Keys that type no character (Delete, Backspace, the arrows, Ctrl+A,
-        // Ctrl+Z, Tab) edit and move as in every text box.
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const QString text = key->text();
-        const bool commandKey = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
-        const bool typesCharacter = !commandKey && !text.isEmpty() && text.front().isPrint();
-        const bool digit = text.size() == 1 && text.front().isDigit() && text.front().unicode() < 128;
-        if ((typesCharacter && !digit) || key->matches(QKeySequence::Paste))
-            return true;
-    }
+    if (event->type() == QEvent::FocusIn && widget && editorControls_.contains(widget->objectName().toStdString()))
+        EnterControl(*widget, event);
+    else if (event->type() == QEvent::FocusOut && IsUsersFocusChange(event))
+        LeaveNumberBox(watched);
+    else if (event->type() == QEvent::KeyPress && (watched == txtTP1 || watched == txtTP2) &&
+             IsRefusedBarCountKey(static_cast<const QKeyEvent*>(event)))
+        return true;
     return QWidget::eventFilter(watched, event);
+}
+
+// An indicator list, or the view of its open popup.
+bool ConditionEditor::IsIndicatorList(const QObject* watched) const
+{
+    return watched == cboIA1 || watched == cboIA2 || watched == cboIA1->view()->viewport() ||
+           watched == cboIA2->view()->viewport();
+}
+
+void ConditionEditor::ShowParameterToolTip(QObject* watched, const QHelpEvent* help) const
+{
+    const QString text = ParameterToolTip(watched, help->pos());
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), text, qobject_cast<QWidget*>(watched));
+}
+
+void ConditionEditor::EnterControl(const QWidget& control, const QEvent* event)
+{
+    currentControl_ = control.objectName().toStdString();
+    if (IsUsersFocusChange(event))
+        emit ControlEntered(); // the user enters a control
+}
+
+void ConditionEditor::LeaveNumberBox(const QObject* watched)
+{
+    if (watched == txtTP1)
+        txtTP1_LostFocus();
+    else if (watched == txtTP2)
+        txtTP2_LostFocus();
+    else if (watched == txtVal1)
+        txtVal1_LostFocus();
+    else if (watched == txtModify1)
+        txtModify1_LostFocus();
+    else if (watched == txtModify2)
+        txtModify2_LostFocus();
+}
+
+// Only typed characters are filtered: a digit goes in, any other character
+// (and a paste, which would bring any) is discarded before it reaches the
+// box. Keys that type no character (Delete, Backspace, the arrows, Ctrl+A,
+// Ctrl+Z, Tab) edit and move as in every text box.
+bool ConditionEditor::IsRefusedBarCountKey(const QKeyEvent* key)
+{
+    const QString text = key->text();
+    const bool commandKey = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
+    const bool typesCharacter = !commandKey && !text.isEmpty() && text.front().isPrint();
+    const bool digit = text.size() == 1 && text.front().isDigit() && text.front().unicode() < 128;
+    return (typesCharacter && !digit) || key->matches(QKeySequence::Paste);
 }
 
 void ConditionEditor::SetEditorLayout(EditorMode mode)
@@ -557,7 +589,15 @@ void ConditionEditor::cboCO_Click()
     const ComparisonTraits& traits = TraitsOf(working_.ComparisonOperator());
     EmptyList(cboCT);
     txtTP2->setText("1"); // txtTP2_Change
-    // A single target is taken at once; with none the list is switched off.
+    OfferCompareTargets(traits);
+    PrepareSecondOperand(traits.Kind);
+    if (currentControl_ == "cboCO")
+        BCE();
+}
+
+// A single target is taken at once; with none the list is switched off.
+void ConditionEditor::OfferCompareTargets(const ComparisonTraits& traits)
+{
     switch (traits.Targets) {
     case CompareTargets::Indicator:
         FillList(cboCT, {"Indicator"});
@@ -575,45 +615,47 @@ void ConditionEditor::cboCO_Click()
             cboCT->setEnabled(false);
         break;
     }
-    const auto clearB = [this] {
-        EmptyList(cboIA2);
-        EmptyList(cboModify2);
-        chkModify2->setChecked(false); // chkModify2_Click
-    };
-    switch (traits.Kind) {
+}
+
+// The controls of B the comparison needs, and the caption of A's bar count.
+void ConditionEditor::PrepareSecondOperand(ComparisonKind kind)
+{
+    switch (kind) {
     case ComparisonKind::Cross:
         SetEditorLayout(EditorMode::Crossing);
         FillSecondIndicatorList(SecondListFill::Cross);
         EmptyList(cboModify2);
         chkModify2->setChecked(false); // chkModify2_Click
-        lblTP1->setText("Bars:");
         break;
     case ComparisonKind::Compare:
-        clearB();
+        ClearSecondOperand();
         SetEditorLayout(EditorMode::CompareChooseTarget);
-        lblTP1->setText("1st Bar");
         break;
     case ComparisonKind::HasBeen:
-        clearB();
+        ClearSecondOperand();
         SetEditorLayout(EditorMode::HasBeenChooseTarget);
         FillSecondIndicatorList(SecondListFill::HasBeen);
-        lblTP1->setText("Bars:");
         break;
     case ComparisonKind::Reached:
-        clearB();
+        ClearSecondOperand();
         SetEditorLayout(EditorMode::ReachedValue);
-        lblTP1->setText("Bars:");
         break;
     case ComparisonKind::Extreme:
-        clearB();
+        ClearSecondOperand();
         SetEditorLayout(EditorMode::LowestHighest);
-        lblTP1->setText("Bars:");
         break;
     case ComparisonKind::None:
-        break;
+        return;
     }
-    if (currentControl_ == "cboCO")
-        BCE();
+    // A comparison of two bars names the first; every other kind counts bars.
+    lblTP1->setText(kind == ComparisonKind::Compare ? "1st Bar" : "Bars:");
+}
+
+void ConditionEditor::ClearSecondOperand()
+{
+    EmptyList(cboIA2);
+    EmptyList(cboModify2);
+    chkModify2->setChecked(false); // chkModify2_Click
 }
 
 void ConditionEditor::cboCT_Click()
@@ -631,9 +673,7 @@ void ConditionEditor::cboCT_Click()
             FillSecondIndicatorList(SecondListFill::HasBeenToIndicator);
         }
     } else if (kind == ComparisonKind::Compare || kind == ComparisonKind::HasBeen) {
-        EmptyList(cboIA2);
-        EmptyList(cboModify2);
-        chkModify2->setChecked(false); // chkModify2_Click
+        ClearSecondOperand();
         SetEditorLayout(EditorMode::WithValue);
     }
     if (currentControl_ == "cboCT")

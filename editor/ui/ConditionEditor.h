@@ -18,13 +18,17 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QGroupBox;
+class QHelpEvent;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 
 namespace ticksieve {
 
 class ConditionGrid;
+struct ComparisonTraits;
 struct SentenceChoices;
+enum class ComparisonKind;
 enum class EditorMode;
 
 // The condition editor: its three frames (indicator 1, the comparison,
@@ -122,8 +126,23 @@ private:
     QFrame* CreateValueFrame(QWidget* parent);
     void RegisterControls();
 
+    // The steps of BCE.
+    void WriteSentenceIntoGrid(const std::string& sentence);
+    void WriteAddedLine(const std::string& sentence);
+    void WriteEditedLine(int line, const std::string& sentence);
+
+    // The steps of the event filter.
+    bool IsIndicatorList(const QObject* watched) const;
+    void ShowParameterToolTip(QObject* watched, const QHelpEvent* help) const;
+    void EnterControl(const QWidget& control, const QEvent* event);
+    void LeaveNumberBox(const QObject* watched);
+    static bool IsRefusedBarCountKey(const QKeyEvent* key);
+
     // Editor steps.
     enum class SecondListFill { Cross, HasBeen, CompareToIndicator, HasBeenToIndicator };
+    void OfferCompareTargets(const ComparisonTraits& traits);
+    void PrepareSecondOperand(ComparisonKind kind);
+    void ClearSecondOperand();
     void FillSecondIndicatorList(SecondListFill how);
     void Select(QComboBox* list, int index, void (ConditionEditor::*handler)());
     void SelectText(QComboBox* list, const std::string& text, void (ConditionEditor::*handler)());
