@@ -177,56 +177,90 @@ void ConditionGridPanel::AppendConnector(const std::string& word)
 // Clear Row: removes the grid's current line and its condition.
 void ConditionGridPanel::btnRemove_Click()
 {
-    ConditionList& list = editor_.Conditions();
     const int r = MSFlexGrid1->CurrentLine();
     if (r < 0 || MSFlexGrid1->LineText(r).empty())
         return;
     const DrawingPause pause(window());
-    if (r == list.GridCount - 1 && static_cast<int>(list.Rows.size()) < list.GridCount) {
-        // A connector line that has no condition yet.
-        MSFlexGrid1->RemoveLine(r);
-        MSFlexGrid1->InsertLine(MSFlexGrid1->LineCount(), "");
-        --list.GridCount;
-        MSFlexGrid1->SetCurrentLine(std::min(r, MSFlexGrid1->LineCount() - 1));
+    if (IsWaitingConnector(r)) {
+        RemoveWaitingConnector(r);
         return;
     }
-    if (list.GridCount == 1) {
-        MSFlexGrid1->RemoveLine(r);
-        list.Clear();
+    if (!RemoveConditionLine(r)) {
+        editor_.Conditions().Clear();
         btnClearAll_Click();
         return;
     }
-    MSFlexGrid1->RemoveLine(r);
+    RefillAfterRemoval(r);
+    if (r == 0)
+        PromoteSecondCondition();
+    RemoveStoredRow(r);
+    editor_.JoinStoredConditions();
+}
+
+// The last line is a connector that has no condition yet.
+bool ConditionGridPanel::IsWaitingConnector(int line) const
+{
+    const ConditionList& list = editor_.Conditions();
+    return line == list.GridCount - 1 && static_cast<int>(list.Rows.size()) < list.GridCount;
+}
+
+void ConditionGridPanel::RemoveWaitingConnector(int line)
+{
+    MSFlexGrid1->RemoveLine(line);
+    MSFlexGrid1->InsertLine(MSFlexGrid1->LineCount(), "");
+    --editor_.Conditions().GridCount;
+    MSFlexGrid1->SetCurrentLine(std::min(line, MSFlexGrid1->LineCount() - 1));
+}
+
+// Takes a condition's line out of the grid; false when no condition is left,
+// only a connector with nothing to join, which goes too.
+bool ConditionGridPanel::RemoveConditionLine(int line)
+{
+    ConditionList& list = editor_.Conditions();
+    MSFlexGrid1->RemoveLine(line);
+    if (list.GridCount == 1)
+        return false;
     --list.GridCount;
     if (list.GridCount == 1 && IsConnectorLine(MSFlexGrid1->LineText(0))) {
         MSFlexGrid1->RemoveLine(0);
-        list.Clear();
-        btnClearAll_Click();
-        return;
+        return false;
     }
+    return true;
+}
+
+// The grid keeps its empty lines and a current line; the next condition is added.
+void ConditionGridPanel::RefillAfterRemoval(int removedLine)
+{
     while (MSFlexGrid1->LineCount() < kEmptyGridLines)
         MSFlexGrid1->InsertLine(MSFlexGrid1->LineCount(), "");
-    MSFlexGrid1->SetCurrentLine(std::min(r, MSFlexGrid1->LineCount() - 1));
+    MSFlexGrid1->SetCurrentLine(std::min(removedLine, MSFlexGrid1->LineCount() - 1));
     editor_.SetCurrentControl("");
-    list.GridMode = "ADD";
-    if (r == 0) {
-        // The old second condition is the first now: it loses its connector.
-        const std::string first = WithoutConnector(MSFlexGrid1->LineText(0));
-        MSFlexGrid1->RemoveLine(0);
-        MSFlexGrid1->InsertLine(0, first);
-        MSFlexGrid1->SetCurrentLine(0);
-        if (list.Rows.size() > 1) {
-            list.Rows[1].Connector.clear();
-            list.Rows[1].Sentence = first;
-        }
+    editor_.Conditions().GridMode = "ADD";
+}
+
+// The old second condition is the first now: it loses its connector.
+void ConditionGridPanel::PromoteSecondCondition()
+{
+    ConditionList& list = editor_.Conditions();
+    const std::string first = WithoutConnector(MSFlexGrid1->LineText(0));
+    MSFlexGrid1->RemoveLine(0);
+    MSFlexGrid1->InsertLine(0, first);
+    MSFlexGrid1->SetCurrentLine(0);
+    if (list.Rows.size() > 1) {
+        list.Rows[1].Connector.clear();
+        list.Rows[1].Sentence = first;
     }
-    if (r < static_cast<int>(list.Rows.size()))
-        list.Rows.erase(list.Rows.begin() + r);
+}
+
+void ConditionGridPanel::RemoveStoredRow(int row)
+{
+    ConditionList& list = editor_.Conditions();
+    if (row < static_cast<int>(list.Rows.size()))
+        list.Rows.erase(list.Rows.begin() + row);
     if (list.Rows.size() == 1)
         list.Rows.front().Connector.clear();
     if (list.GridCount > 0)
         list.ResizeToGridCount();
-    editor_.JoinStoredConditions();
 }
 
 // Clear All: the empty screen, also for File > New and before a scan is opened.

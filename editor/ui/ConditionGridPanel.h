@@ -64,6 +64,13 @@ private:
     void CreateGrid();
     void CreateContextMenu();
     void AppendConnector(const std::string& word);
+    // The steps of Clear Row.
+    bool IsWaitingConnector(int line) const;
+    void RemoveWaitingConnector(int line);
+    bool RemoveConditionLine(int line);
+    void RefillAfterRemoval(int removedLine);
+    void PromoteSecondCondition();
+    void RemoveStoredRow(int row);
     void ChangeBrackets(bool left, int delta);
     std::optional<int> TargetRow() const;
     void SelectLine(int line, bool isConditionLine, bool setSelectedRow);
