@@ -46,78 +46,115 @@ void StartUp::EndOnInstability(const char* objectEvent, const BrokerError& error
     window_.EndAtOnce();
 }
 
+// The load sequence: each step that fails is abandoned and the next one runs, except on host instability,
+// which ends the program at once.
 StartUp::LoadResult StartUp::Form_Load()
 {
-    // Each step that fails is abandoned and the next one runs, except on host instability.
-    auto step = [this](auto&& body) {
-        try {
-            body();
-            return true;
-        } catch (const BrokerError& e) {
-            if (e.Code() != kBrokerUnstable)
-                return true;
-            EndOnInstability("frmMain Load", e);
-            return false;
-        } catch (const std::exception&) {
-            return true;
-        }
-    };
-
-    if (!step([&] { brokerApp_ = createBroker_(); }))
+    if (!RunLoadSteps({&StartUp::CreateBroker, &StartUp::SetHelpFile, &StartUp::ReadDatabasePath,
+                       &StartUp::CreateSettings, &StartUp::PrepareMainWindow, &StartUp::LoadFilterWindow,
+                       &StartUp::FreezeDrawing, &StartUp::FindHostWindow}))
         return LoadResult::EndedAtOnce;
-    if (!step([&] { window_.SetHelpFile(PathText(programFolder_ / "TS.chm")); }))
-        return LoadResult::EndedAtOnce;
-    if (!step([&] {
-            if (!brokerApp_)
-                throw BrokerError(kBrokerNotRunning, "No automation object.");
-            currentDatabasePath_ = brokerApp_->DatabasePath();
-        }))
-        return LoadResult::EndedAtOnce;
-    if (!step([&] {
-            appSettings_.emplace(store_, messages_);
-            appSettings_->SetRootKey(RootKey::CurrentUser);
-            appSettings_->SetMainBranch("SOFTWARE");
-            appSettings_->SetRegBase("ZNT");
-            appSettings_->SetProgram("TickSieve");
-            appSettings_->SetSection("Settings");
-            window_.SetSettings(&*appSettings_);
-        }))
-        return LoadResult::EndedAtOnce;
-    if (!step([&] { PrepareMainWindow(); }))
-        return LoadResult::EndedAtOnce;
-    if (!step([&] { filters_.Load(currentDatabasePath_); }))
-        return LoadResult::EndedAtOnce;
-    if (!step([&] { windows_.FreezeDesktopDrawing(true); }))
-        return LoadResult::EndedAtOnce;
-    if (!step([&] { amiBrokerWindow_ = windows_.FindWindowByTitle(kHostWindowPattern); }))
-        return LoadResult::EndedAtOnce;
-
     bool hostVisible = false;
-    if (!step([&] { hostVisible = windows_.IsWindowVisible(amiBrokerWindow_); }))
+    if (!RunLoadStep([&] { hostVisible = windows_.IsWindowVisible(amiBrokerWindow_); }))
         return LoadResult::EndedAtOnce;
-    if (!hostVisible) {
-        windows_.FreezeDesktopDrawing(false);
-        window_.ShowExclamation(kApplicationTitle, kHostMissingMessage);
-        Close();
-        return LoadResult::HostMissing;
-    }
-
-    if (!step([&] {
-            if (!window_.WindowInTaskbar())
-                windows_.Dock(window_.NativeHandle(), amiBrokerWindow_);
-            else
-                windows_.Undock(window_.NativeHandle(), amiBrokerWindow_);
-        }))
-        return LoadResult::EndedAtOnce;
-    if (!step([&] {
-            window_.ShowWindow();
-            windows_.Focus(window_.NativeHandle());
-        }))
+    if (!hostVisible)
+        return CloseWithoutHost();
+    if (!RunLoadSteps({&StartUp::PlaceBesideHost, &StartUp::ShowAndFocus}))
         return LoadResult::EndedAtOnce;
     // Drawing comes back and the watch starts even when the focus could not be given.
     windows_.FreezeDesktopDrawing(false);
     window_.SetTimerEnabled(true);
     return LoadResult::Running;
+}
+
+// False when the step met host instability (the program is ending); any other failure is passed over.
+bool StartUp::RunLoadStep(const std::function<void()>& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const BrokerError& e) {
+        if (e.Code() != kBrokerUnstable)
+            return true;
+        EndOnInstability("frmMain Load", e);
+        return false;
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+bool StartUp::RunLoadSteps(std::initializer_list<LoadStep> steps)
+{
+    for (const LoadStep step : steps)
+        if (!RunLoadStep([this, step] { (this->*step)(); }))
+            return false;
+    return true;
+}
+
+void StartUp::CreateBroker()
+{
+    brokerApp_ = createBroker_();
+}
+
+void StartUp::SetHelpFile()
+{
+    window_.SetHelpFile(PathText(programFolder_ / "TS.chm"));
+}
+
+void StartUp::ReadDatabasePath()
+{
+    if (!brokerApp_)
+        throw BrokerError(kBrokerNotRunning, "No automation object.");
+    currentDatabasePath_ = brokerApp_->DatabasePath();
+}
+
+void StartUp::CreateSettings()
+{
+    appSettings_.emplace(store_, messages_);
+    appSettings_->SetRootKey(RootKey::CurrentUser);
+    appSettings_->SetMainBranch("SOFTWARE");
+    appSettings_->SetRegBase("ZNT");
+    appSettings_->SetProgram("TickSieve");
+    appSettings_->SetSection("Settings");
+    window_.SetSettings(&*appSettings_);
+}
+
+void StartUp::LoadFilterWindow()
+{
+    filters_.Load(currentDatabasePath_);
+}
+
+void StartUp::FreezeDrawing()
+{
+    windows_.FreezeDesktopDrawing(true);
+}
+
+void StartUp::FindHostWindow()
+{
+    amiBrokerWindow_ = windows_.FindWindowByTitle(kHostWindowPattern);
+}
+
+StartUp::LoadResult StartUp::CloseWithoutHost()
+{
+    windows_.FreezeDesktopDrawing(false);
+    window_.ShowExclamation(kApplicationTitle, kHostMissingMessage);
+    Close();
+    return LoadResult::HostMissing;
+}
+
+// Docked into the host's window, or a window of its own in the taskbar.
+void StartUp::PlaceBesideHost()
+{
+    if (!window_.WindowInTaskbar())
+        windows_.Dock(window_.NativeHandle(), amiBrokerWindow_);
+    else
+        windows_.Undock(window_.NativeHandle(), amiBrokerWindow_);
+}
+
+void StartUp::ShowAndFocus()
+{
+    window_.ShowWindow();
+    windows_.Focus(window_.NativeHandle());
 }
 
 void StartUp::PrepareMainWindow()

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +67,21 @@ public:
     bool EndedAtOnce() const { return endedAtOnce_; }
 
 private:
+    // Form_Load: running a step, and its steps in their order.
+    using LoadStep = void (StartUp::*)();
+    bool RunLoadStep(const std::function<void()>& step);
+    bool RunLoadSteps(std::initializer_list<LoadStep> steps);
+    void CreateBroker();
+    void SetHelpFile();
+    void ReadDatabasePath();
+    void CreateSettings();
+    void LoadFilterWindow();
+    void FreezeDrawing();
+    void FindHostWindow();
+    LoadResult CloseWithoutHost();
+    void PlaceBesideHost();
+    void ShowAndFocus();
+
     bool HostStillVisible();
     void RestoreOptions();
     void EndOnInstability(const char* objectEvent, const BrokerError& error);
