@@ -980,9 +980,31 @@ ImportReport ImportSymbolList(QuotesDatabase& db, const std::filesystem::path& f
     return report;
 }
 
-std::string FormatImportReport(const ImportReport& report, std::size_t maxLines)
+namespace {
+
+void WriteAdjustment(std::ostream& out, const ImportReport& report)
 {
-    std::ostringstream out;
+    if (report.FilesWithAdjClose == 0) {
+        out << "No file had an adjusted close: the prices are stored as they are.\n";
+    } else if (report.AdjustOff) {
+        out << "Not adjusted: the adjusted close of " << report.FilesWithAdjClose
+            << (report.FilesWithAdjClose == 1 ? " file was" : " files were")
+            << " ignored; the prices are stored as they are.\n";
+    } else {
+        out << "Adjusted for splits and dividends: in " << report.AdjustedSymbols
+            << (report.AdjustedSymbols == 1 ? " symbol " : " symbols ") << report.AdjustedBars
+            << (report.AdjustedBars == 1 ? " bar was" : " bars were")
+            << " multiplied by adjusted close / close (open, high, low, close; the volume divided by it).\n";
+        if (report.UnadjustedBars > 0) {
+            out << report.UnadjustedBars << (report.UnadjustedBars == 1 ? " bar had" : " bars had")
+                << " no usable adjusted close and took the ratio of the next bar.\n";
+        }
+    }
+}
+
+// What was stored, or why nothing was.
+void WriteOutcome(std::ostream& out, const ImportReport& report)
+{
     if (report.Cancelled) {
         out << "Import cancelled; the database is unchanged.\n";
     } else if (!report.Error.empty()) {
@@ -991,26 +1013,16 @@ std::string FormatImportReport(const ImportReport& report, std::size_t maxLines)
         out << "Imported " << report.Quotes << (report.Quotes == 1 ? " quote of " : " quotes of ") << report.Symbols
             << (report.Symbols == 1 ? " symbol from " : " symbols from ") << report.Files
             << (report.Files == 1 ? " file.\n" : " files.\n");
-        if (report.FilesWithAdjClose == 0) {
-            out << "No file had an adjusted close: the prices are stored as they are.\n";
-        } else if (report.AdjustOff) {
-            out << "Not adjusted: the adjusted close of " << report.FilesWithAdjClose
-                << (report.FilesWithAdjClose == 1 ? " file was" : " files were")
-                << " ignored; the prices are stored as they are.\n";
-        } else {
-            out << "Adjusted for splits and dividends: in " << report.AdjustedSymbols
-                << (report.AdjustedSymbols == 1 ? " symbol " : " symbols ") << report.AdjustedBars
-                << (report.AdjustedBars == 1 ? " bar was" : " bars were")
-                << " multiplied by adjusted close / close (open, high, low, close; the volume divided by it).\n";
-            if (report.UnadjustedBars > 0) {
-                out << report.UnadjustedBars << (report.UnadjustedBars == 1 ? " bar had" : " bars had")
-                    << " no usable adjusted close and took the ratio of the next bar.\n";
-            }
-        }
+        WriteAdjustment(out, report);
     }
+}
+
+// The first maxLines rejected lines, then how many more there were.
+void WriteRejectedLines(std::ostream& out, const ImportReport& report, std::size_t maxLines)
+{
     if (report.RejectedTotal == 0) {
         out << "No line was rejected.\n";
-        return out.str();
+        return;
     }
     out << report.RejectedTotal << (report.RejectedTotal == 1 ? " line was" : " lines were") << " rejected:\n";
     std::size_t shown = 0;
@@ -1023,6 +1035,15 @@ std::string FormatImportReport(const ImportReport& report, std::size_t maxLines)
     if (report.RejectedTotal > shown) {
         out << "... and " << (report.RejectedTotal - std::min(shown, report.RejectedTotal)) << " more.\n";
     }
+}
+
+} // namespace
+
+std::string FormatImportReport(const ImportReport& report, std::size_t maxLines)
+{
+    std::ostringstream out;
+    WriteOutcome(out, report);
+    WriteRejectedLines(out, report, maxLines);
     return out.str();
 }
 
