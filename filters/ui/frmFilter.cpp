@@ -486,43 +486,56 @@ void frmFilter::Import_Click()
 {
     if (!root_)
         return;
+    const std::optional<HostNames> names = ReadHostNames();
+    if (!names)
+        return;
+    FilterList list = TreeList();
+    int skipped = 0;
+    for (const auto& [section, sectionNames] : *names)
+        ImportSectionNames(list, section, sectionNames, &skipped);
+    FillTreeKeepingExpansion(list);
+    if (skipped > 0)
+        ShowMessage(std::to_string(skipped) +
+                    " names were left out: they were empty, repeated, or held tabs, line breaks or characters that "
+                    "the filter list file cannot store.");
+}
+
+// Every section's names as the host reports them (a host may have no watchlists); empty, with the user told
+// why, when the host cannot report them.
+std::optional<frmFilter::HostNames> frmFilter::ReadHostNames() const
+{
     const std::string cannot = "AmiBroker cannot report the names of its markets, groups, sectors and industries, "
                                "so nothing was imported.";
     if (!links_.Names) {
         ShowMessage(cannot);
-        return;
+        return std::nullopt;
     }
-    std::map<int, std::vector<std::string>> names;
+    HostNames names;
     for (int s = 0; s < FilterSectionCount; ++s) {
         ReportedFilterNames reported = links_.Names->SectionNames(s);
         if (reported.Failure) {
             ShowMessage("AmiBroker did not report its names (" + *reported.Failure + "), so nothing was imported.");
-            return;
+            return std::nullopt;
         }
         if (reported.Names)
             names[s] = std::move(*reported.Names);
         else if (s != WatchlistsSection) {
             ShowMessage(cannot);
-            return;
+            return std::nullopt;
         }
     }
+    return names;
+}
 
-    FilterList list = TreeList();
-    int skipped = 0;
-    for (const auto& [section, sectionNames] : names)
-        ImportSectionNames(list, section, sectionNames, &skipped);
-
+// The categories the user had open stay open.
+void frmFilter::FillTreeKeepingExpansion(const FilterList& list)
+{
     std::map<std::string, bool> expanded;
     for (int c = 0; c < root_->childCount(); ++c)
         expanded[KeyOf(root_->child(c))] = root_->child(c)->isExpanded();
     FillTree(list);
     for (int c = 0; c < root_->childCount(); ++c)
         root_->child(c)->setExpanded(expanded[KeyOf(root_->child(c))]);
-
-    if (skipped > 0)
-        ShowMessage(std::to_string(skipped) +
-                    " names were left out: they were empty, repeated, or held tabs, line breaks or characters that "
-                    "the filter list file cannot store.");
 }
 
 } // namespace ticksieve

@@ -8,7 +8,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 class QAbstractItemDelegate;
 class QAction;
@@ -90,6 +93,10 @@ private:
     void ConnectHandlers();
     void TreeView1_MouseDown(Qt::MouseButton button, const QPoint& position);
     void FillTree(const FilterList& list);
+    // The steps of Import...: the host's names of each section, then the tree filled anew.
+    using HostNames = std::map<int, std::vector<std::string>>;
+    std::optional<HostNames> ReadHostNames() const;
+    void FillTreeKeepingExpansion(const FilterList& list);
     void StartRename(QTreeWidgetItem* node);
     void ShowMessage(const std::string& text) const;
     bool IsEntry(const QTreeWidgetItem* node) const;
