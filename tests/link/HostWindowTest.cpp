@@ -1,4 +1,5 @@
 // The stand-in host's window and automation objects, offscreen.
+#include "ControlLookup.h"
 #include "CustomTools.h"
 #include "FakeShell.h"
 #include "HostAutomation.h"
@@ -81,14 +82,13 @@ private slots:
         CProgramSettings settings(store.Store(), sink);
         HostAnalysis analysis;
         HostWindow window(settings, CreateQuotesBackend(), analysis);
-        auto* help = window.findChild<QAction*>("mEngineHelp");
-        QVERIFY(help != nullptr);
-        help->trigger();
-        auto* page = window.findChild<QTextBrowser*>("EngineHelp");
-        QVERIFY(page != nullptr && page->isVisible());
+        FIND_CONTROL(QAction, window, mEngineHelp);
+        mEngineHelp->trigger();
+        FIND_CONTROL(QTextBrowser, window, EngineHelp);
+        QVERIFY(EngineHelp->isVisible());
         // The page is the engine's own description, with its rules for Null and BarsSince.
-        QVERIFY(page->toPlainText().contains("BarsSince"));
-        QVERIFY(page->toPlainText().contains("Null"));
+        QVERIFY(EngineHelp->toPlainText().contains("BarsSince"));
+        QVERIFY(EngineHelp->toPlainText().contains("Null"));
     }
 
     void openingADatabaseRetitlesAndRemembersIt()
@@ -135,10 +135,9 @@ private slots:
         QCOMPARE(analysis.CallLog(),
                  (QStringList{"LoadFormula(" + path + ")", "LoadFormula(" + Folder(store, "missing.afl") + ")",
                               "ClearFilters", "ApplyTo=1", "RangeMode=2", "RangeN=5", "Explore"}));
-        auto* shown = window.findChild<QPlainTextEdit*>("analysisFormula");
-        QVERIFY(shown != nullptr);
-        QTRY_VERIFY(shown->isVisible());
-        QCOMPARE(shown->toPlainText(), QString("Filter = Close > 1;\n"));
+        FIND_CONTROL(QPlainTextEdit, window, analysisFormula);
+        QTRY_VERIFY(analysisFormula->isVisible());
+        QCOMPARE(analysisFormula->toPlainText(), QString("Filter = Close > 1;\n"));
     }
 
     void windowOpensWithinTheScreenAtItsRememberedSize()
@@ -189,12 +188,12 @@ private slots:
         QVERIFY(application.SetCurrentSymbol("BBB"));
         QVERIFY(!application.SetCurrentSymbol("NOPE"));
         QCOMPARE(application.CurrentSymbol(), QString("BBB"));
-        QCOMPARE(window.findChild<QLabel*>("lblCurrentSymbol")->text(),
-                 QString("Current symbol: BBB - BBB Inc. (Energy)"));
+        FIND_CONTROL(QLabel, window, lblCurrentSymbol);
+        QCOMPARE(lblCurrentSymbol->text(), QString("Current symbol: BBB - BBB Inc. (Energy)"));
 
         // The search narrows the list; selecting a row makes it the current symbol.
-        auto* search = window.findChild<QLineEdit*>("txtSymbolSearch");
-        search->setText("ccc inc");
+        FIND_CONTROL(QLineEdit, window, txtSymbolSearch);
+        txtSymbolSearch->setText("ccc inc");
         QTableView* list = window.Symbols()->View();
         QCOMPARE(list->model()->rowCount(), 1);
         list->setCurrentIndex(list->model()->index(0, 0));
@@ -212,9 +211,10 @@ private slots:
                     window.findChild<QLabel*>("analysisErrors") != nullptr);
         if (auto* errors = window.findChild<QLabel*>("analysisErrors"))
             QFAIL(qPrintable(errors->text()));
-        auto* summary = window.findChild<QLabel*>("resultSummary");
-        QCOMPARE(summary->text(), QString("1 row of CCC, the current symbol (all quotes)."));
-        QVERIFY(window.findChild<QLabel*>("analysisSettings")->text().contains("Apply to: current symbol (CCC)"));
+        FIND_CONTROL(QLabel, window, resultSummary);
+        QCOMPARE(resultSummary->text(), QString("1 row of CCC, the current symbol (all quotes)."));
+        FIND_CONTROL(QLabel, window, analysisSettings);
+        QVERIFY(analysisSettings->text().contains("Apply to: current symbol (CCC)"));
 
         // A watchlist made in the window: the category names follow and InWatchList selects its members.
         int list0 = -1;
@@ -232,7 +232,7 @@ private slots:
         QTRY_COMPARE(shownSummary(), QString("12 rows from 3 of 3 symbols tested (all quotes)."));
         window.Symbols()->ShowWatchList(0);
         QCOMPARE(list->model()->rowCount(), 0); // the search still holds "ccc inc"
-        search->clear();
+        txtSymbolSearch->clear();
         QCOMPARE(list->model()->rowCount(), 1);
         QVERIFY(window.RemoveFromWatchList(0, {"AAA"}));
         QCOMPARE(list->model()->rowCount(), 0);

@@ -1,6 +1,7 @@
 // The running program wired together: frmMain, the start-up, the watch and the filter window, offscreen, over a
 // scripted host and desktop and settings in memory.
 #include "ProgramShell.h"
+#include "ControlLookup.h"
 #include "FakeBroker.h"
 #include "FakeShell.h"
 #include "FakeWindowSystem.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -69,7 +71,8 @@ void Run(ProgramShell& shell, const std::string& formula)
     screen.FormulaText = formula;
     screen.ConditionExpression = "Close > 1";
     shell.MainWindow().LoadScreen(screen);
-    shell.MainWindow().findChild<QPushButton*>("btnRun")->click();
+    FIND_CONTROL(QPushButton, shell.MainWindow(), btnRun);
+    btnRun->click();
 }
 
 } // namespace
@@ -111,24 +114,31 @@ private slots:
         const auto id = std::to_string(w.winId());
         const std::vector<std::string>& calls = docked->desktop.calls;
         QVERIFY(std::find(calls.begin(), calls.end(), "SetParent(" + id + ",77)") != calls.end());
-        auto* timer = w.findChild<QTimer*>("Timer1");
-        QVERIFY(timer != nullptr);
-        QVERIFY(timer->isActive());
-        QCOMPARE(timer->interval(), 1000);
-        QVERIFY(w.findChild<QAction*>("mMOS")->isChecked());
-        QVERIFY(w.findChild<QAction*>("mICWC")->isChecked());
-        QVERIFY(!w.findChild<QAction*>("mWITB")->isChecked());
-        QCOMPARE(w.findChild<QLineEdit*>("txtRange")->text(), QString("1"));
-        QVERIFY(w.findChild<QRadioButton*>("OptLastBars")->isChecked());
+        FIND_CONTROL(QTimer, w, Timer1);
+        QVERIFY(Timer1->isActive());
+        QCOMPARE(Timer1->interval(), 1000);
+        FIND_CONTROL(QAction, w, mMOS);
+        FIND_CONTROL(QAction, w, mICWC);
+        FIND_CONTROL(QAction, w, mWITB);
+        FIND_CONTROL(QLineEdit, w, txtRange);
+        FIND_CONTROL(QRadioButton, w, OptLastBars);
+        QVERIFY(mMOS->isChecked());
+        QVERIFY(mICWC->isChecked());
+        QVERIFY(!mWITB->isChecked());
+        QCOMPARE(txtRange->text(), QString("1"));
+        QVERIFY(OptLastBars->isChecked());
     }
 
     void runButtonReachesTheHost()
     {
         QVERIFY(StartDocked());
         frmMain& w = docked->shell->MainWindow();
-        QVERIFY(Pick(w.findChild<QComboBox*>("cboIA1"), "OBV"));
-        QVERIFY(Pick(w.findChild<QComboBox*>("cboCO"), "lowest it has been"));
-        QTest::mouseClick(w.findChild<QPushButton*>("btnRun"), Qt::LeftButton);
+        FIND_CONTROL(QComboBox, w, cboIA1);
+        FIND_CONTROL(QComboBox, w, cboCO);
+        FIND_CONTROL(QPushButton, w, btnRun);
+        QVERIFY(Pick(cboIA1, "OBV"));
+        QVERIFY(Pick(cboCO, "lowest it has been"));
+        QTest::mouseClick(btnRun, Qt::LeftButton);
         const std::string file = (Root() / "Formulas" / "Unnamed.afl").string();
         std::vector<std::string> calls = docked->host->calls; // without the watch's reads
         calls.erase(std::remove(calls.begin(), calls.end(), "DatabasePath"), calls.end());
@@ -140,7 +150,8 @@ private slots:
     void copyPutsTheHeaderOnTheClipboard()
     {
         QVERIFY(StartDocked());
-        docked->shell->MainWindow().findChild<QAction*>("mCopy")->trigger();
+        FIND_CONTROL(QAction, docked->shell->MainWindow(), mCopy);
+        mCopy->trigger();
         QVERIFY(QApplication::clipboard()->text().startsWith("/* Create date: "));
     }
 
@@ -149,7 +160,7 @@ private slots:
         QVERIFY(StartDocked());
         const auto id = std::to_string(docked->shell->MainWindow().winId());
         docked->desktop.calls.clear();
-        QAction* mWITB = docked->shell->MainWindow().findChild<QAction*>("mWITB");
+        FIND_CONTROL(QAction, docked->shell->MainWindow(), mWITB);
         mWITB->trigger();
         mWITB->trigger();
         QCOMPARE(docked->desktop.calls,
@@ -213,19 +224,27 @@ private slots:
         QTimer::singleShot(0, [&] {
             auto* filter = qobject_cast<frmFilter*>(running.shell->FilterWindow());
             QVERIFY(filter != nullptr && filter->isVisible());
-            auto* tree = filter->findChild<QTreeWidget*>("TreeView1");
-            QTreeWidgetItem* markets = tree->topLevelItem(0)->child(0);
+            // A check that fails below still closes the modal window, so that the test ends.
+            const auto closeOnFailure = qScopeGuard([filter] {
+                if (QTest::currentTestFailed() && filter->isVisible())
+                    filter->reject();
+            });
+            FIND_CONTROL(QTreeWidget, *filter, TreeView1);
+            QTreeWidgetItem* markets = TreeView1->topLevelItem(0)->child(0);
             QVERIFY(markets != nullptr && markets->childCount() > 0);
             QTreeWidgetItem* first = markets->child(0);
             included = first->text(0);
             filter->TreeView1_NodeClick(first);
             filter->btnOK_Click();
         });
-        window.findChild<QPushButton*>("btnFilter")->click();
+        FIND_CONTROL(QPushButton, window, btnFilter);
+        FIND_CONTROL(QRadioButton, window, OptUseFilter);
+        FIND_CONTROL(QTextEdit, window, txtForumlae);
+        btnFilter->click();
         QVERIFY(!included.isEmpty());
 
-        window.findChild<QRadioButton*>("OptUseFilter")->click();
-        const QString formula = window.findChild<QTextEdit*>("txtForumlae")->toPlainText();
+        OptUseFilter->click();
+        const QString formula = txtForumlae->toPlainText();
         QVERIFY2(formula.startsWith("Filter = (") && formula.contains(included) && formula.contains("AND Close > 1;"),
                  qPrintable(formula));
         // The choice is in the database folder's list for the next start.
