@@ -16,9 +16,13 @@ if [[ -z "${SCREEN_INNER:-}" ]]; then
     fi
     work=$(mktemp -d /tmp/ticksieve-screen.XXXXXX)
     trap 'rm -rf "$work"' EXIT
-    SCREEN_INNER=1 SCREEN_WORK=$work dbus-run-session -- "$0" "$@" 2>&1 |
-        grep --line-buffered -v 'Failed to set fd limit'
-    exit "${PIPESTATUS[0]}"
+    # The output goes through a file, not a pipe: a process the session bus started for the programs (the
+    # accessibility bus's launcher, say) may keep a pipe open after the bus has gone, and the check would wait
+    # for it to close.
+    SCREEN_INNER=1 SCREEN_WORK=$work dbus-run-session -- "$0" "$@" >"$work/output" 2>&1
+    status=$?
+    grep -v 'Failed to set fd limit' "$work/output"
+    exit "$status"
 fi
 
 export SCREEN_MODE=$1 SCREEN_SHOTS=$3
