@@ -60,6 +60,21 @@ public:
     FormulaError Error;
 };
 
+// The operators the scanner reads, each two-character spelling before the one-character spelling it begins with.
+// "<>" is read as "!=", "&&" and "||" as the words "and" and "or"; "=" alone assigns.
+struct OperatorSpelling
+{
+    char First;
+    char Second; // '\0': the operator is the first character alone
+    const char* Text;
+};
+
+constexpr OperatorSpelling kOperators[] = {
+    {'+', '\0', "+"}, {'-', '\0', "-"}, {'*', '\0', "*"},  {'/', '\0', "/"}, {'%', '\0', "%"}, {'^', '\0', "^"},
+    {'=', '=', "=="}, {'!', '=', "!="}, {'!', '\0', "!"},  {'<', '=', "<="}, {'<', '>', "!="}, {'<', '\0', "<"},
+    {'>', '=', ">="}, {'>', '\0', ">"}, {'&', '&', "and"}, {'&', '\0', "&"}, {'|', '|', "or"}, {'|', '\0', "|"},
+};
+
 // The scanner: one token at a time, tracking line and column.
 class Lexer
 {
@@ -76,62 +91,19 @@ public:
             return t;
         }
         const char c = Advance();
-        if (std::isdigit(static_cast<unsigned char>(c)) || (c == '.' && std::isdigit(static_cast<unsigned char>(Peek())))) {
+        if (StartsNumber(c)) {
             return NumberToken(t);
         }
-        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-            std::size_t start = pos_ - 1;
-            while (std::isalnum(static_cast<unsigned char>(Peek())) || Peek() == '_') {
-                Advance();
-            }
-            t.Kind = Tok::Name;
-            t.Text = Lower(text_.substr(start, pos_ - start));
-            return t;
+        if (StartsName(c)) {
+            return NameToken(t);
         }
         if (c == '"' || c == '\'') {
             return StringToken(t, c);
         }
-        t.Kind = Tok::Op;
-        switch (c) {
-        case '(': t.Kind = Tok::LParen; return t;
-        case ')': t.Kind = Tok::RParen; return t;
-        case ',': t.Kind = Tok::Comma; return t;
-        case ';': t.Kind = Tok::Semicolon; return t;
-        case '+': case '-': case '*': case '/': case '%': case '^':
-            t.Text = std::string(1, c);
+        if (PunctuationToken(t, c) || OperatorToken(t, c)) {
             return t;
-        case '=':
-            if (Match('=')) {
-                t.Text = "==";
-                return t;
-            }
-            t.Kind = Tok::Assign;
-            return t;
-        case '!':
-            t.Text = Match('=') ? "!=" : "!";
-            return t;
-        case '<':
-            t.Text = Match('=') ? "<=" : (Match('>') ? "!=" : "<");
-            return t;
-        case '>':
-            t.Text = Match('=') ? ">=" : ">";
-            return t;
-        case '&':
-            t.Text = Match('&') ? "and" : "&";
-            return t;
-        case '|':
-            t.Text = Match('|') ? "or" : "|";
-            return t;
-        default: break;
         }
-        const unsigned char u = static_cast<unsigned char>(c);
-        char shown[32];
-        if (u >= 0x20 && u < 0x7f) {
-            std::snprintf(shown, sizeof shown, "'%c'", c);
-        } else {
-            std::snprintf(shown, sizeof shown, "byte 0x%02X", u);
-        }
-        throw ParseFailure{{t.Line, t.Column, std::string("unexpected character ") + shown}};
+        UnexpectedCharacter(t, c);
     }
 
 private:
@@ -156,6 +128,11 @@ private:
         return true;
     }
     int Column() const { return static_cast<int>(pos_ - lineStart_) + 1; }
+
+    static bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+    static bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+    bool StartsNumber(char c) const { return IsDigit(c) || (c == '.' && IsDigit(Peek())); }
+    static bool StartsName(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 
     void SkipSpaceAndComments()
     {
@@ -185,17 +162,79 @@ private:
         }
     }
 
+    // The name's first character has been read; names are kept in lower case.
+    Token NameToken(Token& t)
+    {
+        const std::size_t start = pos_ - 1;
+        while (IsNameChar(Peek())) {
+            Advance();
+        }
+        t.Kind = Tok::Name;
+        t.Text = Lower(text_.substr(start, pos_ - start));
+        return t;
+    }
+
+    // "(", ")", "," and ";"; false for any other character.
+    static bool PunctuationToken(Token& t, char c)
+    {
+        switch (c) {
+        case '(':
+            t.Kind = Tok::LParen;
+            return true;
+        case ')':
+            t.Kind = Tok::RParen;
+            return true;
+        case ',':
+            t.Kind = Tok::Comma;
+            return true;
+        case ';':
+            t.Kind = Tok::Semicolon;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // An operator of one or two characters, or "=" that assigns; false for any other character.
+    bool OperatorToken(Token& t, char c)
+    {
+        for (const OperatorSpelling& op : kOperators) {
+            if (op.First == c && (op.Second == '\0' || Match(op.Second))) {
+                t.Kind = Tok::Op;
+                t.Text = op.Text;
+                return true;
+            }
+        }
+        if (c == '=') {
+            t.Kind = Tok::Assign;
+            return true;
+        }
+        return false;
+    }
+
+    // A printable character is shown as itself, any other byte by its value.
+    [[noreturn]] static void UnexpectedCharacter(const Token& t, char c)
+    {
+        const unsigned char u = static_cast<unsigned char>(c);
+        char shown[32];
+        if (u >= 0x20 && u < 0x7f) {
+            std::snprintf(shown, sizeof shown, "'%c'", c);
+        } else {
+            std::snprintf(shown, sizeof shown, "byte 0x%02X", u);
+        }
+        throw ParseFailure{{t.Line, t.Column, std::string("unexpected character ") + shown}};
+    }
+
     Token NumberToken(Token& t)
     {
         const std::size_t start = pos_ - 1;
-        while (std::isdigit(static_cast<unsigned char>(Peek())) || Peek() == '.') {
+        while (IsDigit(Peek()) || Peek() == '.') {
             Advance();
         }
-        if ((Peek() == 'e' || Peek() == 'E') &&
-            (std::isdigit(static_cast<unsigned char>(PeekNext())) || PeekNext() == '-' || PeekNext() == '+')) {
+        if ((Peek() == 'e' || Peek() == 'E') && (IsDigit(PeekNext()) || PeekNext() == '-' || PeekNext() == '+')) {
             Advance();
             Advance();
-            while (std::isdigit(static_cast<unsigned char>(Peek()))) {
+            while (IsDigit(Peek())) {
                 Advance();
             }
         }
@@ -204,7 +243,7 @@ private:
         if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(t.Number)) {
             throw ParseFailure{{t.Line, t.Column, "\"" + std::string(s) + "\" is not a number"}};
         }
-        if (std::isalpha(static_cast<unsigned char>(Peek())) || Peek() == '_') {
+        if (StartsName(Peek())) {
             throw ParseFailure{{t.Line, t.Column, "a name cannot start with a digit"}};
         }
         t.Kind = Tok::Number;
@@ -681,56 +720,79 @@ private:
         Fail(t, "unknown name \"" + t.Text + "\" (not assigned before this point)");
     }
 
+    // call := NAME "(" (expression ("," expression)*)? ")"
     std::unique_ptr<Node> ParseCall(const Token& t)
     {
-        const FunctionInfo* f = FindFunction(t.Text);
-        if (!f) {
-            Fail(t, "unknown function \"" + t.Text + "\"");
-        }
+        const FunctionInfo& f = CalledFunction(t);
         Consume(); // "("
         auto n = MakeNode(NodeKind::Call, t);
-        n->Index = FunctionIndex(*f);
-        if (Current().Kind != Tok::RParen) {
-            while (true) {
-                n->Args.push_back(ParseExpression());
-                if (Current().Kind == Tok::Comma) {
-                    Consume();
-                    continue;
-                }
-                break;
-            }
-        }
-        if (Current().Kind != Tok::RParen) {
-            Fail(Current(), "expected \",\" or \")\" in the call of " + std::string(f->Name) + ", found " +
-                                Describe(Current()));
-        }
-        Consume();
-        const int count = static_cast<int>(n->Args.size());
-        if (count < f->MinArgs || count > f->MaxArgs) {
-            std::string expected = f->MinArgs == f->MaxArgs
-                                       ? std::to_string(f->MinArgs)
-                                       : std::to_string(f->MinArgs) + " to " + std::to_string(f->MaxArgs);
-            Fail(t, "\"" + std::string(f->Name) + "\" takes " + expected + " argument" +
-                        (f->MaxArgs == 1 ? "" : "s") + ", not " + std::to_string(count));
-        }
-        if (f->AddsColumn && n->Args[1]->Kind != NodeKind::String) {
+        n->Index = FunctionIndex(f);
+        ParseArguments(*n, f);
+        CheckArgumentCount(t, f, static_cast<int>(n->Args.size()));
+        if (f.AddsColumn && n->Args[1]->Kind != NodeKind::String) {
             Fail(*n->Args[1], "the title of AddColumn must be a text in quotes");
         }
         for (const auto& a : n->Args) {
             n->Depth = std::max(n->Depth, a->Depth + 1);
         }
         CheckDepth(*n);
-        bool pure = !f->AddsColumn;
-        std::string key = std::string(f->Name) + "(";
-        for (std::size_t i = 0; i < n->Args.size(); ++i) {
-            pure = pure && n->Args[i]->Pure;
-            const Node& a = *n->Args[i];
+        SetCallKey(*n, f);
+        return n;
+    }
+
+    const FunctionInfo& CalledFunction(const Token& t)
+    {
+        const FunctionInfo* f = FindFunction(t.Text);
+        if (!f) {
+            Fail(t, "unknown function \"" + t.Text + "\"");
+        }
+        return *f;
+    }
+
+    // The arguments up to and including the closing bracket.
+    void ParseArguments(Node& call, const FunctionInfo& f)
+    {
+        if (Current().Kind != Tok::RParen) {
+            call.Args.push_back(ParseExpression());
+            while (Current().Kind == Tok::Comma) {
+                Consume();
+                call.Args.push_back(ParseExpression());
+            }
+        }
+        if (Current().Kind != Tok::RParen) {
+            Fail(Current(),
+                 "expected \",\" or \")\" in the call of " + std::string(f.Name) + ", found " + Describe(Current()));
+        }
+        Consume();
+    }
+
+    void CheckArgumentCount(const Token& t, const FunctionInfo& f, int count)
+    {
+        if (count >= f.MinArgs && count <= f.MaxArgs) {
+            return;
+        }
+        std::string message = "\"";
+        message.append(f.Name).append("\" takes ").append(std::to_string(f.MinArgs));
+        if (f.MinArgs != f.MaxArgs) {
+            message.append(" to ").append(std::to_string(f.MaxArgs));
+        }
+        message.append(f.MaxArgs == 1 ? " argument" : " arguments").append(", not ").append(std::to_string(count));
+        Fail(t, std::move(message));
+    }
+
+    // A call is shared under its text when its arguments are pure; AddColumn never is, as it adds a column.
+    void SetCallKey(Node& call, const FunctionInfo& f)
+    {
+        bool pure = !f.AddsColumn;
+        std::string key = std::string(f.Name) + "(";
+        for (std::size_t i = 0; i < call.Args.size(); ++i) {
+            const Node& a = *call.Args[i];
+            pure = pure && a.Pure;
             key += (i ? "," : "") + (a.Kind == NodeKind::String ? "\"" + a.Text + "\"" : a.Text);
         }
-        n->Pure = pure;
-        n->Text = pure ? key + ")" : std::string();
-        LimitKey(*n);
-        return n;
+        call.Pure = pure;
+        call.Text = pure ? key + ")" : std::string();
+        LimitKey(call);
     }
 
     [[noreturn]] void Fail(const Node& at, std::string message) { throw ParseFailure{{at.Line, at.Column, std::move(message)}}; }
