@@ -1,12 +1,13 @@
 #include "AtomicFile.h"
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 #include <cerrno>
+#include <chrono>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <system_error>
+#include <thread>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -203,68 +204,115 @@ bool IsTemporaryName(const std::string& name, const std::string& targetName, con
     return (!temporaryName.empty() && (name == temporaryName || uniqueOf(temporaryName))) || uniqueOf(targetName);
 }
 
+// One replacement of a target by a temporary file beside it. Each step returns nothing when it succeeds, else
+// the outcome to report, having closed and removed the temporary file first.
+class Replacement
+{
+public:
+    Replacement(const std::filesystem::path& target, const std::string& temporaryName)
+        : target_(target), folder_(target.parent_path()), temporaryName_(temporaryName),
+          temporary_(folder_ / temporaryName)
+    {
+    }
+
+    // The opener's device, else a new file of the given name or a unique one.
+    std::optional<FileWriteOutcome> Open(const DeviceOpener& opener)
+    {
+        errno = 0;
+        if (opener)
+            device_ = opener(temporary_ = temporaryName_.empty() ? UniqueTemporaryName(target_, 0) : temporary_);
+        else if (!temporaryName_.empty())
+            device_ = OpenNamedDevice(folder_, temporaryName_, temporary_);
+        else
+            device_ = OpenUniqueDevice(target_, temporary_);
+        if (device_)
+            return std::nullopt;
+        const int error = errno;
+        // Nothing was created, and a file of that name belongs to another writer.
+        removeOnFailure_ = false;
+        const std::string where = folder_.empty() ? std::string(".") : folder_.string();
+        return Fail("The temporary file " + temporary_.string() + " could not be created in the folder " + where +
+                        (error == 0 ? std::string(".") : " (" + ErrnoText(error) + ")."),
+                    WithCause("cannot create a file in the folder", error));
+    }
+
+    template <typename WriteBytes> std::optional<FileWriteOutcome> Write(const WriteBytes& writeBytes)
+    {
+        errno = 0;
+        if (writeBytes(*device_))
+            return std::nullopt;
+        const int error = errno;
+        return Fail("Writing the temporary file " + temporary_.string() + " failed (is the disk full?).",
+                    WithCause("cannot write the file", error));
+    }
+
+    std::optional<FileWriteOutcome> Flush()
+    {
+        errno = 0;
+        if (device_->Finish()) {
+            device_.reset();
+            return std::nullopt;
+        }
+        const int error = errno;
+        return Fail("Writing the temporary file " + temporary_.string() + " to the disk failed (is the disk full?).",
+                    WithCause("cannot flush the file to the disk", error));
+    }
+
+    // The temporary file takes the target's place; then the stale temporary files of the target are removed.
+    std::optional<FileWriteOutcome> MoveIntoPlace()
+    {
+        const std::string moved = MoveOver(temporary_, target_);
+        if (!moved.empty())
+            return Fail("The temporary file could not replace the old file: " + moved + ".",
+                        "cannot replace the file (" + moved + ")");
+        SyncFolder(folder_.empty() ? std::filesystem::path(".") : folder_);
+        RemoveStaleTemporaryFiles(folder_, target_.filename().string(), temporaryName_);
+        return std::nullopt;
+    }
+
+private:
+    FileWriteOutcome Fail(const std::string& sentence, const std::string& reason)
+    {
+        device_.reset(); // closed before it is removed
+        if (removeOnFailure_) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary_, ignored);
+        }
+        return FileWriteOutcome{false, sentence + " The file " + target_.string() + " has not been changed.", reason};
+    }
+
+    const std::filesystem::path& target_;
+    const std::filesystem::path folder_;
+    const std::string& temporaryName_;
+    std::filesystem::path temporary_;
+    std::unique_ptr<OutputDevice> device_;
+    // A temporary file of a unique name that could not be created is someone else's, if it exists.
+    bool removeOnFailure_ = true;
+};
+
+FileWriteOutcome ReadOnlyOutcome(const std::filesystem::path& target)
+{
+    return FileWriteOutcome{
+        false, "The file " + target.string() + " is read-only, so it has not been replaced. It has been left as it is.",
+        "the file is read-only"};
+}
+
 // The steps of ReplaceFileAtomically around writeBytes, which puts the whole content through the device.
 template <typename WriteBytes>
 FileWriteOutcome ReplaceWith(const std::filesystem::path& target, const std::string& temporaryName,
                              const DeviceOpener& opener, const WriteBytes& writeBytes)
 {
-    const std::filesystem::path folder = target.parent_path();
-    std::filesystem::path temporary = folder / temporaryName;
-    std::unique_ptr<OutputDevice> device;
-    // A temporary file of a unique name that could not be created is someone else's, if it exists.
-    bool removeOnFailure = true;
-    const auto fail = [&](const std::string& sentence, const std::string& reason) {
-        device.reset(); // closed before it is removed
-        if (removeOnFailure) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-        }
-        return FileWriteOutcome{false, sentence + " The file " + target.string() + " has not been changed.", reason};
-    };
-
     if (FileIsReadOnly(target))
-        return FileWriteOutcome{false,
-                                "The file " + target.string() +
-                                    " is read-only, so it has not been replaced. It has been left as it is.",
-                                "the file is read-only"};
-
-    errno = 0;
-    if (opener)
-        device = opener(temporary = temporaryName.empty() ? UniqueTemporaryName(target, 0) : temporary);
-    else if (!temporaryName.empty())
-        device = OpenNamedDevice(folder, temporaryName, temporary);
-    else
-        device = OpenUniqueDevice(target, temporary);
-    if (!device) {
-        const int error = errno;
-        // Nothing was created, and a file of that name belongs to another writer.
-        removeOnFailure = false;
-        const std::string where = folder.empty() ? std::string(".") : folder.string();
-        return fail("The temporary file " + temporary.string() + " could not be created in the folder " + where +
-                        (error == 0 ? std::string(".") : " (" + ErrnoText(error) + ")."),
-                    WithCause("cannot create a file in the folder", error));
-    }
-    errno = 0;
-    if (!writeBytes(*device)) {
-        const int error = errno;
-        return fail("Writing the temporary file " + temporary.string() + " failed (is the disk full?).",
-                    WithCause("cannot write the file", error));
-    }
-    errno = 0;
-    if (!device->Finish()) {
-        const int error = errno;
-        return fail("Writing the temporary file " + temporary.string() + " to the disk failed (is the disk full?).",
-                    WithCause("cannot flush the file to the disk", error));
-    }
-    device.reset();
-
-    const std::string moved = MoveOver(temporary, target);
-    if (!moved.empty())
-        return fail("The temporary file could not replace the old file: " + moved + ".",
-                    "cannot replace the file (" + moved + ")");
-    SyncFolder(folder.empty() ? std::filesystem::path(".") : folder);
-    RemoveStaleTemporaryFiles(folder, target.filename().string(), temporaryName);
-    return {true, {}, {}};
+        return ReadOnlyOutcome(target);
+    Replacement replacement(target, temporaryName);
+    std::optional<FileWriteOutcome> failed = replacement.Open(opener);
+    if (!failed)
+        failed = replacement.Write(writeBytes);
+    if (!failed)
+        failed = replacement.Flush();
+    if (!failed)
+        failed = replacement.MoveIntoPlace();
+    return failed ? *failed : FileWriteOutcome{true, {}, {}};
 }
 
 // Pieces are gathered into blocks of this size, so that many small ones cost few writes.
