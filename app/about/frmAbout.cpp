@@ -54,7 +54,15 @@ QString VersionText()
 frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
+    CreateControls();
+    CreateLayout();
+    UseTheSystem();
+    ConnectHandlers();
+    Form_Load();
+}
 
+void frmAbout::CreateControls()
+{
     picIcon = new QLabel;
     picIcon->setObjectName(QStringLiteral("picIcon"));
     lblVersion = new QLabel;
@@ -73,16 +81,25 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     cmdOK->setDefault(true);
     cmdSysInfo = new QPushButton(QStringLiteral("&System Info..."));
     cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
+}
 
+// The program's name in large bold type, above its version.
+QLabel* frmAbout::CreateTitle()
+{
     auto* title = new QLabel(ApplicationTitle);
     title->setObjectName(QStringLiteral("lblTitle"));
     QFont titleFont = title->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.6);
     titleFont.setBold(true);
     title->setFont(titleFont);
+    return title;
+}
 
+// The icon beside the texts, a line, then the disclaimer beside the buttons.
+void frmAbout::CreateLayout()
+{
     auto* texts = new QVBoxLayout;
-    texts->addWidget(title);
+    texts->addWidget(CreateTitle());
     texts->addWidget(lblVersion);
     texts->addWidget(lblBuild);
     texts->addSpacing(8);
@@ -105,7 +122,11 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
     layout->addLayout(top, 1);
     layout->addWidget(line);
     layout->addLayout(buttons);
+}
 
+// The registry, the files and the programs of this system, and message boxes; tests replace them.
+void frmAbout::UseTheSystem()
+{
     registry_ = std::make_unique<NoSystemRegistry>();
     fileExists_ = [](const std::string& path) { return QFileInfo(QString::fromStdString(path)).isFile(); };
     startProgram_ = [](const std::string& path) { return QProcess::startDetached(QString::fromStdString(path), {}); };
@@ -113,11 +134,12 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent)
         QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, this);
         box.exec();
     };
+}
 
+void frmAbout::ConnectHandlers()
+{
     connect(cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
     connect(cmdSysInfo, &QPushButton::clicked, this, &frmAbout::cmdSysInfo_Click);
-
-    Form_Load();
 }
 
 void frmAbout::Form_Load()

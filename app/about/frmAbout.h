@@ -39,6 +39,11 @@ public slots:
     void cmdSysInfo_Click();
 
 private:
+    void CreateControls();
+    static QLabel* CreateTitle();
+    void CreateLayout();
+    void UseTheSystem();
+    void ConnectHandlers();
     void Form_Load();
     void StartSysInfo();
 
