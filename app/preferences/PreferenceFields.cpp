@@ -41,24 +41,24 @@ PreferenceRow ArrayPeriodsRow(std::string caption, int indicator, std::string to
             {Field(indicator, 1, FieldKind::ArrayList), Field(indicator, 2, FieldKind::Period)}};
 }
 
-std::vector<PreferenceTab> BuildLayout()
+PreferenceTab FirstIndicatorsTab()
 {
-    using K = FieldKind;
-    std::vector<PreferenceTab> tabs;
+    return {"   Indicators 1   ",
+            {
+                Simple("ADX", {Periods(2, 1, "Range")}),
+                Simple("CCI", {Array(3), Periods(3, 2, "Range")}),
+                Simple("Chaikin", {Periods(4, 1, "Fast"), Periods(4, 2, "Slow")}),
+                Simple("MACD", {Periods(5, 1, "Fast"), Periods(5, 2, "Slow")}),
+                Simple("MFI", {Periods(24, 1, "Range")}),
+                Simple("ROC", {Array(15), Periods(15, 2, "Range"), Field(15, 3, FieldKind::AbsMode, "absmode")}),
+                Simple("RSI", {Array(16), Periods(16, 2, "Range")}),
+                Simple("Signal (MACD)", {Periods(6, 1, "Fast"), Periods(6, 2, "Slow"), Periods(6, 3, "Signal")}),
+                Simple("Volume", {Periods(23, 1, "Average")}),
+            }};
+}
 
-    tabs.push_back({"   Indicators 1   ",
-                    {
-                        Simple("ADX", {Periods(2, 1, "Range")}),
-                        Simple("CCI", {Array(3), Periods(3, 2, "Range")}),
-                        Simple("Chaikin", {Periods(4, 1, "Fast"), Periods(4, 2, "Slow")}),
-                        Simple("MACD", {Periods(5, 1, "Fast"), Periods(5, 2, "Slow")}),
-                        Simple("MFI", {Periods(24, 1, "Range")}),
-                        Simple("ROC", {Array(15), Periods(15, 2, "Range"), Field(15, 3, K::AbsMode, "absmode")}),
-                        Simple("RSI", {Array(16), Periods(16, 2, "Range")}),
-                        Simple("Signal (MACD)", {Periods(6, 1, "Fast"), Periods(6, 2, "Slow"), Periods(6, 3, "Signal")}),
-                        Simple("Volume", {Periods(23, 1, "Average")}),
-                    }});
-
+PreferenceTab SecondIndicatorsTab()
+{
     PreferenceGroup priceAverages{"Moving Averages (Price)",
                                   {"Array", "Periods"},
                                   {ArrayPeriodsRow("Short-time", 7), ArrayPeriodsRow("Medium-time", 8),
@@ -67,43 +67,55 @@ std::vector<PreferenceTab> BuildLayout()
     for (auto [caption, indicator] : {std::pair{"Top", 28}, std::pair{"Bottom", 27}})
         bands.Rows.push_back({caption,
                               {},
-                              {Field(indicator, 1, K::ArrayList), Field(indicator, 2, K::Period),
-                               Field(indicator, 3, K::Period)}});
-    tabs.push_back({"   Indicators 2   ",
-                    {
-                        priceAverages,
-                        bands,
-                        Simple("Stochastic Slow %K", {Periods(31, 1, "Range"), Periods(31, 2, "Slow %K")}),
-                        Simple("Stochastic Slow %D",
-                               {Periods(18, 1, "Range"), Periods(18, 2, "Slow %K"), Periods(18, 3, "Slow %D")}),
-                    }});
+                              {Field(indicator, 1, FieldKind::ArrayList), Field(indicator, 2, FieldKind::Period),
+                               Field(indicator, 3, FieldKind::Period)}});
+    return {"   Indicators 2   ",
+            {
+                priceAverages,
+                bands,
+                Simple("Stochastic Slow %K", {Periods(31, 1, "Range"), Periods(31, 2, "Slow %K")}),
+                Simple("Stochastic Slow %D",
+                       {Periods(18, 1, "Range"), Periods(18, 2, "Slow %K"), Periods(18, 3, "Slow %D")}),
+            }};
+}
 
-    tabs.push_back({"   Indicators 3   ",
-                    {
-                        Simple("Price Oscillator", {Periods(25, 1, "Fast"), Periods(25, 2, "Slow")}),
-                        Simple("TRIX", {Periods(20, 1, "Range")}),
-                        Simple("Average True Range", {Periods(32, 1, "Range")}),
-                        Simple("Parabolic SAR",
-                               {Field(17, 1, K::Decimal, "Accel", "points"), Field(17, 2, K::Decimal, "Max", "points")}),
-                        Simple("Ultimate", {Periods(21, 1, "Fast"), Periods(21, 2, "Slow"), Periods(21, 3, "Signal")}),
-                        Simple("Random Walk Index", {Periods(30, 1, "Min"), Periods(30, 2, "Max")}),
-                        Simple("Relative Momentum Index",
-                               {Field(29, 1, K::Period, "Periods"), Field(29, 2, K::Period, "Momentum")}),
-                        Simple("Volume Oscillator", {Periods(26, 1, "Fast"), Periods(26, 2, "Slow")}),
-                    }});
+PreferenceTab ThirdIndicatorsTab()
+{
+    using K = FieldKind;
+    return {"   Indicators 3   ",
+            {
+                Simple("Price Oscillator", {Periods(25, 1, "Fast"), Periods(25, 2, "Slow")}),
+                Simple("TRIX", {Periods(20, 1, "Range")}),
+                Simple("Average True Range", {Periods(32, 1, "Range")}),
+                Simple("Parabolic SAR",
+                       {Field(17, 1, K::Decimal, "Accel", "points"), Field(17, 2, K::Decimal, "Max", "points")}),
+                Simple("Ultimate", {Periods(21, 1, "Fast"), Periods(21, 2, "Slow"), Periods(21, 3, "Signal")}),
+                Simple("Random Walk Index", {Periods(30, 1, "Min"), Periods(30, 2, "Max")}),
+                Simple("Relative Momentum Index",
+                       {Field(29, 1, K::Period, "Periods"), Field(29, 2, K::Period, "Momentum")}),
+                Simple("Volume Oscillator", {Periods(26, 1, "Fast"), Periods(26, 2, "Slow")}),
+            }};
+}
 
-    tabs.push_back({"   Indicators 4   ",
-                    {
-                        Simple("AMA", {Array(34), Field(34, 2, K::FreeText, "Smoothing Factor")}),
-                        Simple("AMA2", {Array(35), Field(35, 2, K::FreeText, "Smoothing Factor"),
-                                        Field(35, 3, K::FreeText, "Feedback Factor")}),
-                        PreferenceGroup{"Moving Averages",
-                                        {"Array", "Periods"},
-                                        {ArrayPeriodsRow("EMA", 36), ArrayPeriodsRow("DEMA", 39),
-                                         ArrayPeriodsRow("TEMA", 37),
-                                         ArrayPeriodsRow("Wilders", 38, "Wilders smoothing")}},
-                    }});
-    return tabs;
+PreferenceTab FourthIndicatorsTab()
+{
+    using K = FieldKind;
+    return {"   Indicators 4   ",
+            {
+                Simple("AMA", {Array(34), Field(34, 2, K::FreeText, "Smoothing Factor")}),
+                Simple("AMA2", {Array(35), Field(35, 2, K::FreeText, "Smoothing Factor"),
+                                Field(35, 3, K::FreeText, "Feedback Factor")}),
+                PreferenceGroup{"Moving Averages",
+                                {"Array", "Periods"},
+                                {ArrayPeriodsRow("EMA", 36), ArrayPeriodsRow("DEMA", 39), ArrayPeriodsRow("TEMA", 37),
+                                 ArrayPeriodsRow("Wilders", 38, "Wilders smoothing")}},
+            }};
+}
+
+// The tabs of the dialog in order, each a list of groups of fields.
+std::vector<PreferenceTab> BuildLayout()
+{
+    return {FirstIndicatorsTab(), SecondIndicatorsTab(), ThirdIndicatorsTab(), FourthIndicatorsTab()};
 }
 
 bool IsLetterOrDigit(char32_t c)
