@@ -72,6 +72,16 @@ frmOpenSave::frmOpenSave(ScanLibrary& library, ScreenHost& host, LibraryMessages
 
 void frmOpenSave::CreateControls()
 {
+    CreateTree();
+    CreateFields();
+    CreateButtons();
+    CreateMenus();
+    CreateLayout();
+}
+
+// The tree of folders and scans, in the frame on the left.
+void frmOpenSave::CreateTree()
+{
     Frame1 = new QGroupBox("Save in:", this);
     Frame1->setObjectName("Frame1");
     TreeView1 = new QTreeWidget(Frame1);
@@ -84,7 +94,11 @@ void frmOpenSave::CreateControls()
     TreeView1->viewport()->installEventFilter(this);
     auto* frameLayout = new QVBoxLayout(Frame1);
     frameLayout->addWidget(TreeView1);
+}
 
+// The scan's name and its description, written in dark green.
+void frmOpenSave::CreateFields()
+{
     Label1 = new QLabel("Name:", this);
     Label1->setObjectName("Label1");
     Text1 = new QLineEdit(this);
@@ -101,13 +115,20 @@ void frmOpenSave::CreateControls()
     RichTextBox1->setPalette(palette);
     RichTextBox1->setTextColor(kDarkGreen);
     Label2->setBuddy(RichTextBox1);
+}
 
+void frmOpenSave::CreateButtons()
+{
     btnOK = new QPushButton("&Save", this);
     btnOK->setObjectName("btnOK");
     btnOK->setDefault(true);
     btnCancel = new QPushButton("&Cancel", this);
     btnCancel->setObjectName("btnCancel");
+}
 
+// The tree's and the description's pop-up menus.
+void frmOpenSave::CreateMenus()
+{
     mFile = new QMenu("&File", this);
     mFile->setObjectName("mFile");
     mAdd = mFile->addAction("&Add");
@@ -120,7 +141,11 @@ void frmOpenSave::CreateControls()
     mCopy->setObjectName("mCopy");
     mPaste = mEdit->addAction("&Paste");
     mPaste->setObjectName("mPaste");
+}
 
+// The tree on the left; on the right the fields above the buttons.
+void frmOpenSave::CreateLayout()
+{
     auto* fields = new QVBoxLayout;
     fields->addWidget(Label1);
     fields->addWidget(Text1);

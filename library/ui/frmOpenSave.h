@@ -101,6 +101,11 @@ private:
     void OpenScan();
     bool RefuseUnrepresentable(const QString& text, const QString& what);
     void CreateControls();
+    void CreateTree();
+    void CreateFields();
+    void CreateButtons();
+    void CreateMenus();
+    void CreateLayout();
     void ConnectControls();
 
     ScanLibrary& library_;
