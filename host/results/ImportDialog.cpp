@@ -74,12 +74,28 @@ ImportDialog::ImportDialog(engine::QuotesDatabase& db, QWidget* parent) : QDialo
 {
     setObjectName(QStringLiteral("frmImport"));
     setWindowTitle(tr("Import ASCII quotes"));
+    CreateSourceControls();
+    CreateOptionControls();
+    CreateReportControls();
+    CreateButtons();
+    CreateLayout();
+    ConnectHandlers();
+}
+
+// The file or folder to import, with the buttons that browse for one.
+void ImportDialog::CreateSourceControls()
+{
     source_ = new QLineEdit(this);
     source_->setObjectName(QStringLiteral("txtSource"));
-    auto* browseFile = new QPushButton(tr("&File..."), this);
-    browseFile->setObjectName(QStringLiteral("btnBrowseFile"));
-    auto* browseFolder = new QPushButton(tr("F&older..."), this);
-    browseFolder->setObjectName(QStringLiteral("btnBrowseFolder"));
+    browseFileButton_ = new QPushButton(tr("&File..."), this);
+    browseFileButton_->setObjectName(QStringLiteral("btnBrowseFile"));
+    browseFolderButton_ = new QPushButton(tr("F&older..."), this);
+    browseFolderButton_->setObjectName(QStringLiteral("btnBrowseFolder"));
+}
+
+// How the files are read: the column order, the date order, the separator and the price adjustment.
+void ImportDialog::CreateOptionControls()
+{
     columns_ = new QComboBox(this);
     columns_->setObjectName(QStringLiteral("cboColumns"));
     for (const auto& p : Presets()) {
@@ -96,6 +112,10 @@ ImportDialog::ImportDialog(engine::QuotesDatabase& db, QWidget* parent) : QDialo
     adjust_->setChecked(true);
     adjust_->setToolTip(tr("When a file has an adjusted-close column, open, high, low and close are multiplied by "
                            "adjusted close / close and the volume is divided by it."));
+}
+
+void ImportDialog::CreateReportControls()
+{
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("importProgress"));
     progress_->setRange(0, 1000);
@@ -104,19 +124,27 @@ ImportDialog::ImportDialog(engine::QuotesDatabase& db, QWidget* parent) : QDialo
     reportText_->setObjectName(QStringLiteral("txtReport"));
     reportText_->setReadOnly(true);
     reportText_->setPlaceholderText(tr("The report of the import appears here: counts and every rejected line."));
+}
+
+void ImportDialog::CreateButtons()
+{
     importButton_ = new QPushButton(tr("&Import"), this);
     importButton_->setObjectName(QStringLiteral("btnImport"));
     importButton_->setDefault(true);
     cancelButton_ = new QPushButton(tr("Cancel"), this);
     cancelButton_->setObjectName(QStringLiteral("btnCancelImport"));
     cancelButton_->setEnabled(false);
-    auto* close = new QPushButton(tr("Close"), this);
-    close->setObjectName(QStringLiteral("btnClose"));
+    closeButton_ = new QPushButton(tr("Close"), this);
+    closeButton_->setObjectName(QStringLiteral("btnClose"));
+}
 
+// The options in a form, the progress and the report below them, the buttons at the foot.
+void ImportDialog::CreateLayout()
+{
     auto* sourceRow = new QHBoxLayout;
     sourceRow->addWidget(source_, 1);
-    sourceRow->addWidget(browseFile);
-    sourceRow->addWidget(browseFolder);
+    sourceRow->addWidget(browseFileButton_);
+    sourceRow->addWidget(browseFolderButton_);
     auto* form = new QFormLayout;
     form->addRow(tr("File or folder:"), sourceRow);
     form->addRow(tr("Columns without a header line:"), columns_);
@@ -127,19 +155,22 @@ ImportDialog::ImportDialog(engine::QuotesDatabase& db, QWidget* parent) : QDialo
     buttons->addStretch(1);
     buttons->addWidget(importButton_);
     buttons->addWidget(cancelButton_);
-    buttons->addWidget(close);
+    buttons->addWidget(closeButton_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(progress_);
     layout->addWidget(reportText_, 1);
     layout->addLayout(buttons);
     resize(640, 420);
+}
 
-    connect(browseFile, &QPushButton::clicked, this, &ImportDialog::BrowseFile);
-    connect(browseFolder, &QPushButton::clicked, this, &ImportDialog::BrowseFolder);
+void ImportDialog::ConnectHandlers()
+{
+    connect(browseFileButton_, &QPushButton::clicked, this, &ImportDialog::BrowseFile);
+    connect(browseFolderButton_, &QPushButton::clicked, this, &ImportDialog::BrowseFolder);
     connect(importButton_, &QPushButton::clicked, this, [this] { RunImport(); });
     connect(cancelButton_, &QPushButton::clicked, this, [this] { cancel_ = true; });
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(closeButton_, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 ImportDialog::~ImportDialog() = default;

@@ -31,12 +31,20 @@ public:
     engine::ImportReport RunImport();
 
 private:
+    void CreateSourceControls();
+    void CreateOptionControls();
+    void CreateReportControls();
+    void CreateButtons();
+    void CreateLayout();
+    void ConnectHandlers();
     void BrowseFile();
     void BrowseFolder();
     engine::ImportOptions Options() const;
 
     engine::QuotesDatabase& db_;
     QLineEdit* source_ = nullptr;
+    QPushButton* browseFileButton_ = nullptr;
+    QPushButton* browseFolderButton_ = nullptr;
     QComboBox* columns_ = nullptr;
     QComboBox* dateOrder_ = nullptr;
     QComboBox* separator_ = nullptr;
@@ -45,6 +53,7 @@ private:
     QPlainTextEdit* reportText_ = nullptr;
     QPushButton* importButton_ = nullptr;
     QPushButton* cancelButton_ = nullptr;
+    QPushButton* closeButton_ = nullptr;
     std::atomic<bool> cancel_{false};
     bool running_ = false;
     engine::ImportReport report_;
