@@ -55,18 +55,38 @@ private:
 SymbolPane::SymbolPane(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("symbolPane"));
+    CreateSearchControls();
+    CreateModel();
+    CreateList();
+    CreateLayout();
+    ConnectHandlers();
+}
+
+// The search box and the choice of all symbols or one watchlist.
+void SymbolPane::CreateSearchControls()
+{
     search_ = new QLineEdit(this);
     search_->setObjectName(QStringLiteral("txtSymbolSearch"));
     search_->setPlaceholderText(tr("Search ticker or name"));
     search_->setClearButtonEnabled(true);
     set_ = new QComboBox(this);
     set_->setObjectName(QStringLiteral("cboSymbolSet"));
+}
+
+// The symbols with their categories, and the filter and sort over them that the list shows.
+void SymbolPane::CreateModel()
+{
     model_ = new QStandardItemModel(0, 6, this);
     model_->setHorizontalHeaderLabels(
         {tr("Ticker"), tr("Name"), tr("Market"), tr("Group"), tr("Sector"), tr("Industry")});
     proxy_ = new SymbolFilter(this);
     proxy_->setSourceModel(model_);
     proxy_->setSortCaseSensitivity(Qt::CaseInsensitive);
+}
+
+// The list, sorted by ticker, one row a symbol, and the count of symbols below it.
+void SymbolPane::CreateList()
+{
     view_ = new QTableView(this);
     view_->setObjectName(QStringLiteral("symbolList"));
     view_->setModel(proxy_);
@@ -84,7 +104,10 @@ SymbolPane::SymbolPane(QWidget* parent) : QWidget(parent)
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("lblSymbolCount"));
+}
 
+void SymbolPane::CreateLayout()
+{
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 0);
     layout->setSpacing(4);
@@ -92,25 +115,35 @@ SymbolPane::SymbolPane(QWidget* parent) : QWidget(parent)
     layout->addWidget(set_);
     layout->addWidget(view_, 1);
     layout->addWidget(count_);
+}
 
+void SymbolPane::ConnectHandlers()
+{
     connect(search_, &QLineEdit::textChanged, this, &SymbolPane::ApplyFilter);
-    connect(set_, &QComboBox::currentIndexChanged, this, [this] {
-        if (filling_)
-            return;
-        const int list = ShownWatchList();
-        members_ = list >= 0 && backend_ ? backend_->WatchListMembers(list) : QStringList();
-        ApplyFilter();
-    });
+    connect(set_, &QComboBox::currentIndexChanged, this, &SymbolPane::ShowChosenSet);
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &SymbolPane::OnCurrentRowChanged);
     connect(view_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { emit ContextMenuRequested(view_->viewport()->mapToGlobal(at)); });
-    // Return in the search box goes to the first match.
-    connect(search_, &QLineEdit::returnPressed, this, [this] {
-        if (proxy_->rowCount() > 0) {
-            view_->setCurrentIndex(proxy_->index(0, 0));
-            view_->setFocus();
-        }
-    });
+    connect(search_, &QLineEdit::returnPressed, this, &SymbolPane::GoToFirstMatch);
+}
+
+// The set chosen in the box: all symbols, or the members of a watchlist. Not while the box is being filled.
+void SymbolPane::ShowChosenSet()
+{
+    if (filling_)
+        return;
+    const int list = ShownWatchList();
+    members_ = list >= 0 && backend_ ? backend_->WatchListMembers(list) : QStringList();
+    ApplyFilter();
+}
+
+// Return in the search box goes to the first match.
+void SymbolPane::GoToFirstMatch()
+{
+    if (proxy_->rowCount() > 0) {
+        view_->setCurrentIndex(proxy_->index(0, 0));
+        view_->setFocus();
+    }
 }
 
 void SymbolPane::Reload(QuotesBackend& backend, const QString& preferred)

@@ -41,6 +41,13 @@ signals:
     void ContextMenuRequested(const QPoint& globalPosition);
 
 private:
+    void CreateSearchControls();
+    void CreateModel();
+    void CreateList();
+    void CreateLayout();
+    void ConnectHandlers();
+    void ShowChosenSet();
+    void GoToFirstMatch();
     void ApplyFilter();
     void OnCurrentRowChanged();
     void UpdateCount();
