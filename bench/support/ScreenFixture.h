@@ -59,6 +59,9 @@ inline ConditionList Screen(int count)
     return list;
 }
 
-inline std::u16string Widen(const std::string& ascii) { return {ascii.begin(), ascii.end()}; }
+inline std::u16string Widen(const std::string& ascii)
+{
+    return {ascii.begin(), ascii.end()};
+}
 
 } // namespace ticksieve::bench
