@@ -1,10 +1,11 @@
 // The command-line runner as a script uses it: demo database, exploration as CSV, errors with positions.
+#include "TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -38,19 +39,9 @@ Output RunCli(const std::string& arguments)
 class Cli : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() / ("ticksieve-cli-" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Write(const std::string& name, const std::string& text)
-    {
-        std::ofstream(dir_ / name, std::ios::binary) << text;
-        return (dir_ / name).string();
-    }
-    fs::path dir_;
+    std::string Write(const std::string& name, const std::string& text) { return folder_.Write(name, text).string(); }
+    ticksieve::test::TempFolder folder_;
+    const fs::path dir_ = folder_.Path();
 };
 
 TEST_F(Cli, ExploresTheDemoDatabaseAsCsv)

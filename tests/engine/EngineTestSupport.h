@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace ticksieve::engine::testing {
 
 inline const double kNull = std::nan("");
@@ -140,31 +138,5 @@ inline std::vector<QuoteSeries> Sp500Sample(const std::vector<std::string>& tick
     }
     return out;
 }
-
-// A folder of its own under the system's temporary folder, removed with everything in it at the end.
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        static int counter = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("ticksieve-engine-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-    std::filesystem::path Write(const std::string& name, const std::string& text) const
-    {
-        std::ofstream(path_ / name, std::ios::binary) << text;
-        return path_ / name;
-    }
-
-private:
-    std::filesystem::path path_;
-};
 
 } // namespace ticksieve::engine::testing

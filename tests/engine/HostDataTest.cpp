@@ -1,5 +1,6 @@
 // Prices adjusted for splits and dividends on import, and the watchlists of the quotes database.
 #include "EngineTestSupport.h"
+#include "TempFolder.h"
 #include "engine/AnalysisRunner.h"
 #include "engine/AsciiImport.h"
 #include "engine/QuotesDatabase.h"
@@ -12,6 +13,7 @@
 
 using namespace ticksieve::engine;
 using namespace ticksieve::engine::testing;
+using ticksieve::test::TempFolder;
 namespace fs = std::filesystem;
 
 namespace {

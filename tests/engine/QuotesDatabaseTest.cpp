@@ -1,7 +1,8 @@
 // The quotes database: storage round trip, the snapshot cache, all-or-nothing writes, damaged files; the ASCII
 // import with its rejected-lines report.
-#include "EngineTestSupport.h"
 #include "engine/QuotesDatabase.h"
+#include "EngineTestSupport.h"
+#include "TempFolder.h"
 
 #include <sqlite3.h>
 
@@ -10,6 +11,7 @@
 
 using namespace ticksieve::engine;
 using namespace ticksieve::engine::testing;
+using ticksieve::test::TempFolder;
 namespace fs = std::filesystem;
 
 namespace {

@@ -1,7 +1,7 @@
 // The library file as one of several programs and users meets it: read-only files, temporary files left
 // by a crash, another program saving at the same time, descriptions typed on any system.
 #include "LibraryBytes.h"
-#include "LibraryTestFolder.h"
+#include "TempFolder.h"
 
 #include "LibraryUpgrade.h"
 #include "ScanLibrary.h"
@@ -50,7 +50,7 @@ protected:
         fs::permissions(folder.File(name), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     }
 
-    test::TestFolder folder;
+    test::TempFolder folder;
 };
 
 TEST_F(LibrarySharing, ReadOnlyLibraryIsNeverReplacedBySaves)

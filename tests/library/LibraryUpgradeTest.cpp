@@ -1,5 +1,6 @@
+#include "FailingDevice.h"
 #include "LibraryBytes.h"
-#include "LibraryTestFolder.h"
+#include "TempFolder.h"
 
 #include "LibraryUpgrade.h"
 
@@ -37,7 +38,7 @@ protected:
         return RunLibraryUpgradeJob(folder.Path(), environment);
     }
 
-    test::TestFolder folder;
+    test::TempFolder folder;
     DeviceOpener opener;
     std::ostringstream log;
 };

@@ -1,6 +1,6 @@
 // The scan library commands on the real main window: save, open, save in place and delete.
 #include "LibraryBytes.h"
-#include "LibraryTestFolder.h"
+#include "TempFolder.h"
 
 #include "ConditionGridPanel.h"
 #include "LibraryCommands.h"
@@ -56,7 +56,7 @@ class MainWindowLibraryTest : public QObject
 private slots:
     void savesOpensAndSavesInPlace()
     {
-        test::TestFolder folder;
+        test::TempFolder folder;
         frmMain window;
         MainWindowScreenHost<frmMain> host(window);
         RecordingMessages messages;

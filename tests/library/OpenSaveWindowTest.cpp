@@ -1,5 +1,5 @@
 #include "LibraryBytes.h"
-#include "LibraryTestFolder.h"
+#include "TempFolder.h"
 
 #include "LibraryCommands.h"
 #include "LibraryMessages.h"
@@ -103,7 +103,7 @@ class OpenSaveWindowTest : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<test::TestFolder> folder;
+    std::unique_ptr<test::TempFolder> folder;
     std::unique_ptr<ScanLibrary> library;
     FakeHost host;
     FakeMessages messages;
@@ -143,7 +143,7 @@ private:
 private slots:
     void init()
     {
-        folder = std::make_unique<test::TestFolder>();
+        folder = std::make_unique<test::TempFolder>();
         library = std::make_unique<ScanLibrary>(folder->Path());
         host = FakeHost();
         host.current = TwoRows();

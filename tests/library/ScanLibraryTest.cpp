@@ -1,5 +1,6 @@
+#include "FailingDevice.h"
 #include "LibraryBytes.h"
-#include "LibraryTestFolder.h"
+#include "TempFolder.h"
 
 #include "ScanLibrary.h"
 #include "ScanLibraryFormat.h"
@@ -64,7 +65,7 @@ const auto kNo = [] { return false; };
 class ScanLibraryFile : public testing::Test
 {
 protected:
-    test::TestFolder folder;
+    test::TempFolder folder;
 };
 
 TEST_F(ScanLibraryFile, FirstLoadWritesTheDefaultLibrary)
@@ -227,7 +228,7 @@ struct FailingWrite
 class ScanLibraryFailingDisk : public testing::TestWithParam<FailingWrite>
 {
 protected:
-    test::TestFolder folder;
+    test::TempFolder folder;
 };
 
 TEST_P(ScanLibraryFailingDisk, KeepsTheOldLibrary)
@@ -280,7 +281,7 @@ struct UnreadableCase
 class ScanLibraryUnreadable : public testing::TestWithParam<UnreadableCase>
 {
 protected:
-    test::TestFolder folder;
+    test::TempFolder folder;
 };
 
 TEST_P(ScanLibraryUnreadable, IsReportedAndNeverWrittenOver)
@@ -359,7 +360,7 @@ struct UnstorableCase
 class ScanLibraryUnstorable : public testing::TestWithParam<UnstorableCase>
 {
 protected:
-    test::TestFolder folder;
+    test::TempFolder folder;
 };
 
 TEST_P(ScanLibraryUnstorable, TextIsRefusedAndNothingChanges)

@@ -1,5 +1,6 @@
+#include "FailingDevice.h"
 #include "LibraryBytes.h"
-#include "LibraryTestFolder.h"
+#include "TempFolder.h"
 
 #include "Cp1252.h"
 #include "ScanLibrary.h"
@@ -207,7 +208,7 @@ const auto kYes = [] { return true; };
 // writes, also for a record whose bytes as read could not be reused.
 TEST(CachedLibrarySave, EveryChangeWritesWhatAFreshEncodeWrites)
 {
-    test::TestFolder folder;
+    test::TempFolder folder;
     const std::string file = ThreeScansWithATwoByteValue();
     folder.Write("SIEVES", file);
     ScanLibrary library(folder.Path());
@@ -249,7 +250,7 @@ TEST(CachedLibrarySave, EveryChangeWritesWhatAFreshEncodeWrites)
 // a save writes that writer's records, not the ones read before.
 TEST(CachedLibrarySave, AReadAgainForgetsTheBytesOfTheEarlierRead)
 {
-    test::TestFolder folder;
+    test::TempFolder folder;
     folder.Write("SIEVES", FullEncode(ThreeScans()));
     ScanLibrary library(folder.Path());
     ASSERT_TRUE(library.Load().Ok);
@@ -279,7 +280,7 @@ struct FailedChange
 class CachedLibrarySaveAfterAFailure : public testing::TestWithParam<FailedChange>
 {
 protected:
-    test::TestFolder folder;
+    test::TempFolder folder;
 };
 
 TEST_P(CachedLibrarySaveAfterAFailure, WritesTheRecordsAsTheyWere)
@@ -331,7 +332,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The content in pieces of every size, written as if joined; a failure part-way leaves the old file.
 TEST(LibraryFileFromPieces, PiecesOfEverySizeAreWrittenInOrder)
 {
-    test::TestFolder folder;
+    test::TempFolder folder;
     folder.Write("SIEVES", "old");
     // Empty, small, larger than a block, exactly a block, many small ones across blocks, one byte short of one.
     std::vector<std::string> owned = {"", "a", std::string(3u << 20, 'b'), std::string(1u << 20, 'c'), "d"};

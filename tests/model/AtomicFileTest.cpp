@@ -1,10 +1,9 @@
 #include "AtomicFile.h"
-#include "TestFiles.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -18,22 +17,8 @@ namespace fs = std::filesystem;
 class AtomicFileTest : public testing::Test
 {
 protected:
-    AtomicFileTest()
-    {
-        static std::atomic<int> counter{0};
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        folder = fs::temp_directory_path() /
-                 ("ticksieve-atomic-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-        fs::create_directories(folder);
-    }
-    ~AtomicFileTest() override
-    {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-
-    void Write(const std::string& name, const std::string& bytes) const { test::WriteAll(folder / name, bytes); }
-    std::string Read(const std::string& name) const { return test::ReadAll(folder / name); }
+    void Write(const std::string& name, const std::string& bytes) const { temp.Write(name, bytes); }
+    std::string Read(const std::string& name) const { return temp.Read(name); }
     std::vector<std::string> Names() const
     {
         std::vector<std::string> names;
@@ -43,7 +28,8 @@ protected:
         return names;
     }
 
-    fs::path folder;
+    test::TempFolder temp;
+    const fs::path folder = temp.Path();
 };
 
 // Accepts nothing, as a disk that is already full.

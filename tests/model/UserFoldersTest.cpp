@@ -1,11 +1,10 @@
-#include "AtomicFile.h"
-#include "TestFiles.h"
 #include "UserFolders.h"
+#include "AtomicFile.h"
+#include "TempFolder.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -43,21 +42,12 @@ TEST(PerUserDataFolder, FollowsThePlatformAndTheEnvironment)
 class UserFoldersTest : public testing::Test
 {
 protected:
-    UserFoldersTest()
-    {
-        static std::atomic<int> counter{0};
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        root = fs::temp_directory_path() /
-               ("ticksieve-folders-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-        program = root / "Host" / "TickSieve";
-        user = root / "home" / ".local" / "share" / "ticksieve";
-        fs::create_directories(program);
-    }
+    UserFoldersTest() { fs::create_directories(program); }
+    // A test that takes the write permission from the host's folder gives it back here, so that it can be removed.
     ~UserFoldersTest() override
     {
         std::error_code ignored;
         fs::permissions(root / "Host", fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(root, ignored);
     }
     static void Write(const fs::path& file, const std::string& bytes) { test::WriteAll(file, bytes); }
     static std::string Read(const fs::path& file) { return test::ReadAll(file); }
@@ -69,7 +59,10 @@ protected:
         };
     }
 
-    fs::path root, program, user;
+    test::TempFolder temp;
+    const fs::path root = temp.Path();
+    const fs::path program = root / "Host" / "TickSieve";
+    const fs::path user = root / "home" / ".local" / "share" / "ticksieve";
 };
 
 TEST_F(UserFoldersTest, WritableProgramFolderKeepsTheFilesBesideTheProgram)

@@ -4,9 +4,9 @@
 #include "FileSettingsStore.h"
 #include "ProgramSettings.h"
 #include "ShellPorts.h"
+#include "TempFolder.h"
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -128,23 +128,12 @@ public:
 class TemporaryStore
 {
 public:
-    TemporaryStore()
-        : folder_(std::filesystem::temp_directory_path() /
-                  ("ticksieve-link-" + std::to_string(std::random_device{}()))),
-          store_({folder_ / "user.ini", folder_ / "machine.ini"})
-    {
-        std::filesystem::create_directories(folder_);
-    }
-    ~TemporaryStore()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    TemporaryStore() : store_({folder_.File("user.ini"), folder_.File("machine.ini")}) {}
     SettingsStore& Store() { return store_; }
-    const std::filesystem::path& Folder() const { return folder_; }
+    const std::filesystem::path& Folder() const { return folder_.Path(); }
 
 private:
-    std::filesystem::path folder_;
+    TempFolder folder_;
     FileSettingsStore store_;
 };
 
