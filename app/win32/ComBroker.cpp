@@ -3,6 +3,7 @@
 #include "WideText.h"
 
 #include <windows.h>
+
 #include <oleauto.h>
 
 #include <algorithm>
