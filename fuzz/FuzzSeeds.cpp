@@ -42,8 +42,8 @@ std::vector<std::string> Formulas()
     const AnalysisType types[] = {AnalysisType::Exploration, AnalysisType::BuyScan, AnalysisType::SellScan};
     for (int n : {1, 3, 12, 40}) {
         const std::string conditions = JoinConditions(bench::Screen(n));
-        out.push_back(FormulaText(conditions, n % 2 ? "MarketID() == 1 OR InWatchList( 0 )" : "", n % 2 ? 2 : 0,
-                                  types[n % 3]));
+        out.push_back(
+            FormulaText(conditions, n % 2 ? "MarketID() == 1 OR InWatchList( 0 )" : "", n % 2 ? 2 : 0, types[n % 3]));
     }
     return out;
 }
@@ -126,8 +126,8 @@ int main(int argc, char** argv)
                      FormatValue(q.Low[i], 4) + "," + FormatValue(q.Close[i], 4) + "," + FormatValue(q.Volume[i], 0) +
                      ",0\n";
             header += "BBB;" + date + ";" + FormatValue(q.Open[i], 2) + ";" + FormatValue(q.High[i], 2) + ";" +
-                      FormatValue(q.Low[i], 2) + ";" + FormatValue(q.Close[i], 2) + ";" +
-                      FormatValue(q.Volume[i], 0) + "\n";
+                      FormatValue(q.Low[i], 2) + ";" + FormatValue(q.Close[i], 2) + ";" + FormatValue(q.Volume[i], 0) +
+                      "\n";
         }
         Write(folder, "fuzz_ascii_import", {plain, header});
     }

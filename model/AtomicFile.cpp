@@ -155,8 +155,8 @@ std::filesystem::path UniqueTemporaryName(const std::filesystem::path& target, i
 {
     static std::atomic<unsigned> counter{0};
     std::filesystem::path name = target;
-    name += "." + std::to_string(ProcessId()) + "-" + std::to_string(counter++) + "-" + std::to_string(attempt) +
-            ".tmp";
+    name +=
+        "." + std::to_string(ProcessId()) + "-" + std::to_string(counter++) + "-" + std::to_string(attempt) + ".tmp";
     return name;
 }
 
@@ -212,8 +212,7 @@ public:
     Replacement(const std::filesystem::path& target, const std::string& temporaryName)
         : target_(target), folder_(target.parent_path()), temporaryName_(temporaryName),
           temporary_(folder_ / temporaryName)
-    {
-    }
+    {}
 
     // The opener's device, else a new file of the given name or a unique one.
     std::optional<FileWriteOutcome> Open(const DeviceOpener& opener)
@@ -422,7 +421,8 @@ bool FileIsReadOnly(const std::filesystem::path& target)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
            (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 #else
-    struct stat info{};
+    struct stat info
+    {};
     if (::stat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
     if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
@@ -475,7 +475,8 @@ std::optional<FileStamp> StampOf(const std::filesystem::path& path)
                                         info.ftLastWriteTime.dwLowDateTime);
     return stamp;
 #else
-    struct stat info{};
+    struct stat info
+    {};
     if (::stat(path.c_str(), &info) != 0)
         return std::nullopt;
     FileStamp stamp;

@@ -52,7 +52,13 @@ FileWriteOutcome ReplaceFileAtomicallyFromPieces(const std::filesystem::path& ta
                                                  const std::string& temporaryName = {},
                                                  const DeviceOpener& opener = {});
 
-enum class ReadStatus { Ok, Missing, TooLarge, Failed };
+enum class ReadStatus
+{
+    Ok,
+    Missing,
+    TooLarge,
+    Failed
+};
 
 struct FileReadOutcome
 {

@@ -58,12 +58,16 @@ constexpr std::string_view kIndicatorCatalogue[] = {
 // The price-like indicators compare with each other; MA (Short) lists Parabolic SAR before Price.
 #define TS_PRICE_LIKE "7;8;9;14;17;25;27;28;34;35;36;37;38;39"
 constexpr std::string_view kComparableIndicators[] = {
-    "0", "1", "2;10;13", "3", "4", "5;6", "5;6",
-    "7;8;9;17;14;25;27;28;34;35;36;37;38;39",
-    TS_PRICE_LIKE, TS_PRICE_LIKE,
-    "2;10;13", "11", "12", "2;10;13", TS_PRICE_LIKE, "15", "16", TS_PRICE_LIKE, "18;31", "19", "20", "21",
-    "22;23;26", "22;23;26", "24", TS_PRICE_LIKE, "22;23;26", TS_PRICE_LIKE, TS_PRICE_LIKE, "29", "30", "18;31",
-    "32", "33", TS_PRICE_LIKE, TS_PRICE_LIKE, TS_PRICE_LIKE, TS_PRICE_LIKE, TS_PRICE_LIKE, TS_PRICE_LIKE,
+    "0",           "1",           "2;10;13",     "3",
+    "4",           "5;6",         "5;6",         "7;8;9;17;14;25;27;28;34;35;36;37;38;39",
+    TS_PRICE_LIKE, TS_PRICE_LIKE, "2;10;13",     "11",
+    "12",          "2;10;13",     TS_PRICE_LIKE, "15",
+    "16",          TS_PRICE_LIKE, "18;31",       "19",
+    "20",          "21",          "22;23;26",    "22;23;26",
+    "24",          TS_PRICE_LIKE, "22;23;26",    TS_PRICE_LIKE,
+    TS_PRICE_LIKE, "29",          "30",          "18;31",
+    "32",          "33",          TS_PRICE_LIKE, TS_PRICE_LIKE,
+    TS_PRICE_LIKE, TS_PRICE_LIKE, TS_PRICE_LIKE, TS_PRICE_LIKE,
 };
 #undef TS_PRICE_LIKE
 
@@ -118,19 +122,18 @@ static_assert([] {
 constexpr std::string_view kAll = "0;1;2;3;4;5;6;7;8;9;10;11";
 constexpr std::string_view kNoCross = "2;3;4;5;6;7;8;9;10;11";
 constexpr std::string_view kAllowedComparisons[] = {
-    kNoCross, kNoCross, kAll,     kNoCross, kNoCross, kAll,     kAll,     kAll,     kAll,     kAll,
-    kAll,     kNoCross, kNoCross, kAll,     kAll,     kNoCross, kNoCross, kNoCross, kAll,     kNoCross,
-    kNoCross, kNoCross, kAll,     kAll,     kNoCross, kNoCross, kNoCross, kAll,     kAll,     kNoCross,
-    kNoCross, kAll,     kNoCross, kNoCross, kAll,     kAll,     kAll,     kAll,     kAll,     kAll,
+    kNoCross, kNoCross, kAll,     kNoCross, kNoCross, kAll,     kAll,     kAll,     kAll, kAll,
+    kAll,     kNoCross, kNoCross, kAll,     kAll,     kNoCross, kNoCross, kNoCross, kAll, kNoCross,
+    kNoCross, kNoCross, kAll,     kAll,     kNoCross, kNoCross, kNoCross, kAll,     kAll, kNoCross,
+    kNoCross, kAll,     kNoCross, kNoCross, kAll,     kAll,     kAll,     kAll,     kAll, kAll,
 };
 
 constexpr std::string_view kDetailLists[] = {
-    "7;Simple", "7;Exponential", "7;Weighted", "14;Close", "14;High", "14;Low", "14;Open",
+    "7;Simple", "7;Exponential", "7;Weighted",    "14;Close",   "14;High",  "14;Low",        "14;Open",
     "14;Avg",   "8;Simple",      "8;Exponential", "8;Weighted", "9;Simple", "9;Exponential", "9;Weighted",
 };
 
-template <std::size_t N>
-std::vector<std::string> Texts(const std::string_view (&literals)[N])
+template <std::size_t N> std::vector<std::string> Texts(const std::string_view (&literals)[N])
 {
     return {std::begin(literals), std::end(literals)};
 }

@@ -18,7 +18,8 @@ struct Indicator
 
 // What a comparison does with its operands. Its sentence, its code and the
 // editor's controls all follow from it.
-enum class ComparisonKind {
+enum class ComparisonKind
+{
     None,    // no comparison chosen, or a number outside the catalogue
     Cross,   // A crosses B within the bar count
     Compare, // A at one bar against B at another, or against a value
@@ -28,7 +29,13 @@ enum class ComparisonKind {
 };
 
 // What A may be compared with: the entries the editor's compare-to list offers.
-enum class CompareTargets { Nothing, Indicator, IndicatorOrValue, Value };
+enum class CompareTargets
+{
+    Nothing,
+    Indicator,
+    IndicatorOrValue,
+    Value
+};
 
 // The attributes of a comparison kind, as the sentence, the code and the editor ask for them.
 struct ComparisonTraits

@@ -117,7 +117,10 @@ ConditionCode SplitCode(std::string code)
     return result;
 }
 
-std::string BarsAgo(std::int32_t count) { return FormatNumber(-static_cast<double>(count)); }
+std::string BarsAgo(std::int32_t count)
+{
+    return FormatNumber(-static_cast<double>(count));
+}
 
 // A's code: its template, its modifier, its parameters.
 std::string OperandA(const EditorChoices& choices, const WorkingValues& values, const ParameterSource& parameters)
@@ -207,7 +210,10 @@ std::string_view ModifierOperator(std::string_view kind)
     return {};
 }
 
-std::string CatalogueDefaults::Parameter(int, int, const std::string& defaultValue) const { return defaultValue; }
+std::string CatalogueDefaults::Parameter(int, int, const std::string& defaultValue) const
+{
+    return defaultValue;
+}
 
 ConditionCode GenerateConditionCode(const EditorChoices& choices, WorkingValues& values,
                                     const ParameterSource& parameters)

@@ -24,8 +24,8 @@ struct EditorChoices
     std::string DetailB;
     bool ModifyB = false;
     std::string ModifyKindB;
-    std::string ModifyUnitB;       // "Value" or "Percent"
-    std::string CompareTo;         // "Indicator", "Value" or empty
+    std::string ModifyUnitB; // "Value" or "Percent"
+    std::string CompareTo;   // "Indicator", "Value" or empty
 };
 
 // Where indicator parameters come from: the value stored for the indicator at

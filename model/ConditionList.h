@@ -14,10 +14,10 @@ struct ConditionList
 {
     std::vector<ConditionRow> Rows;
 
-    int GridCount = 0;                 // grid lines in use, including a waiting connector line
-    std::string GridMode = "ADD";      // "ADD" writes line GridCount - 1, "EDIT" writes SelectedRow
-    std::string GridOperator = "AND";  // connector stored into rows written from now on
-    std::optional<int> SelectedRow;    // line being edited in "EDIT" mode
+    int GridCount = 0;                // grid lines in use, including a waiting connector line
+    std::string GridMode = "ADD";     // "ADD" writes line GridCount - 1, "EDIT" writes SelectedRow
+    std::string GridOperator = "AND"; // connector stored into rows written from now on
+    std::optional<int> SelectedRow;   // line being edited in "EDIT" mode
 
     // Every store makes the list exactly GridCount rows long: surviving rows
     // keep their contents, rows past the end are dropped, new rows are fresh.

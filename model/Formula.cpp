@@ -52,7 +52,9 @@ std::string FormulaText(std::string_view conditionExpression, std::string_view f
         return {};
     // Anything but a buy or sell scan is an exploration.
     const bool exploration = type != AnalysisType::BuyScan && type != AnalysisType::SellScan;
-    std::string text = type == AnalysisType::BuyScan ? "Buy = " : type == AnalysisType::SellScan ? "Sell = " : "Filter = ";
+    std::string text = type == AnalysisType::BuyScan    ? "Buy = "
+                       : type == AnalysisType::SellScan ? "Sell = "
+                                                        : "Filter = ";
     if (applyTo == 2 && !filterExpression.empty()) {
         text += filterExpression;
         text += kLineEnd;

@@ -8,7 +8,12 @@
 
 namespace ticksieve {
 
-enum class AnalysisType { Exploration = 0, BuyScan = 1, SellScan = 2 };
+enum class AnalysisType
+{
+    Exploration = 0,
+    BuyScan = 1,
+    SellScan = 2
+};
 
 // count copies of "(" for side "L", of ")" for any other side; "" for count <= 0.
 std::string BracketText(int count, std::string_view side);

@@ -15,23 +15,24 @@ struct Keyword
 };
 
 constexpr Keyword kKeywords[] = {
-    {u"1", 1}, {u"2", 1}, {u"3", 1}, {u"4", 1}, {u"5", 1}, {u"6", 1}, {u"7", 1}, {u"8", 1}, {u"9", 1}, {u"0", 1},
-    {u".", 1},
+    {u"1", 1},         {u"2", 1},       {u"3", 1},        {u"4", 1},          {u"5", 1},           {u"6", 1},
+    {u"7", 1},         {u"8", 1},       {u"9", 1},        {u"0", 1},          {u".", 1},
 
-    {u"Filter", 2}, {u"Open", 2}, {u"High", 2}, {u"Low", 2}, {u"Close", 2}, {u"Average", 2}, {u"Volume", 2},
-    {u"Buy", 2}, {u"Sell", 2}, {u"True", 2}, {u"False", 2}, {u"AND", 2}, {u"OR", 2}, {u"Array1", 2},
-    {u"Array2", 2}, {u"OpenInt", 2},
+    {u"Filter", 2},    {u"Open", 2},    {u"High", 2},     {u"Low", 2},        {u"Close", 2},       {u"Average", 2},
+    {u"Volume", 2},    {u"Buy", 2},     {u"Sell", 2},     {u"True", 2},       {u"False", 2},       {u"AND", 2},
+    {u"OR", 2},        {u"Array1", 2},  {u"Array2", 2},   {u"OpenInt", 2},
 
-    {u"=", 3}, {u"+", 3}, {u"/", 3}, {u"-", 3}, {u"*", 3}, {u"(", 3}, {u")", 3}, {u">", 3}, {u"<", 3}, {u"!", 3},
+    {u"=", 3},         {u"+", 3},       {u"/", 3},        {u"-", 3},          {u"*", 3},           {u"(", 3},
+    {u")", 3},         {u">", 3},       {u"<", 3},        {u"!", 3},
 
-    {u"AMA", 4}, {u"AMA2", 4}, {u"TEMA", 4}, {u"Wilders", 4}, {u"AddColumn", 4}, {u"BarsSince", 4},
-    {u"MarketID", 4}, {u"GroupID", 4}, {u"SectorID", 4}, {u"IndustryID", 4}, {u"InWatchList", 4},
-    {u"adline", 4}, {u"ADX", 4}, {u"CCIa", 4}, {u"Chaikin", 4}, {u"MACD", 4}, {u"Signal", 4}, {u"MA", 4},
-    {u"MDI", 4}, {u"NVI", 4}, {u"OBV", 4}, {u"PDI", 4}, {u"ROC", 4}, {u"RSIa", 4}, {u"SAR", 4},
-    {u"StochD", 4}, {u"TRIN", 4}, {u"TRIX", 4}, {u"Ultimate", 4}, {u"MFI", 4}, {u"OSCP", 4}, {u"OSCV", 4},
-    {u"BBANDBOT", 4}, {u"BBANDTOP", 4}, {u"RMI", 4}, {u"RWI", 4}, {u"StochK", 4}, {u"ATR", 4}, {u"Cross", 4},
-    {u"Ref", 4}, {u"AccDist", 4}, {u"LLV", 4}, {u"LastValue", 4}, {u"HHV", 4}, {u"EMA", 4}, {u"WMA", 4},
-    {u"DEMA", 4},
+    {u"AMA", 4},       {u"AMA2", 4},    {u"TEMA", 4},     {u"Wilders", 4},    {u"AddColumn", 4},   {u"BarsSince", 4},
+    {u"MarketID", 4},  {u"GroupID", 4}, {u"SectorID", 4}, {u"IndustryID", 4}, {u"InWatchList", 4}, {u"adline", 4},
+    {u"ADX", 4},       {u"CCIa", 4},    {u"Chaikin", 4},  {u"MACD", 4},       {u"Signal", 4},      {u"MA", 4},
+    {u"MDI", 4},       {u"NVI", 4},     {u"OBV", 4},      {u"PDI", 4},        {u"ROC", 4},         {u"RSIa", 4},
+    {u"SAR", 4},       {u"StochD", 4},  {u"TRIN", 4},     {u"TRIX", 4},       {u"Ultimate", 4},    {u"MFI", 4},
+    {u"OSCP", 4},      {u"OSCV", 4},    {u"BBANDBOT", 4}, {u"BBANDTOP", 4},   {u"RMI", 4},         {u"RWI", 4},
+    {u"StochK", 4},    {u"ATR", 4},     {u"Cross", 4},    {u"Ref", 4},        {u"AccDist", 4},     {u"LLV", 4},
+    {u"LastValue", 4}, {u"HHV", 4},     {u"EMA", 4},      {u"WMA", 4},        {u"DEMA", 4},
 };
 constexpr std::size_t kKeywordCount = std::size(kKeywords);
 
@@ -55,7 +56,10 @@ constexpr Appearance kLayerAppearance[] = {
 // magenta); class 0 is the default look.
 constexpr std::uint8_t kLookClass[] = {0, 1, 2, 0, 3, 1};
 
-constexpr char16_t Fold(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+constexpr char16_t Fold(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c;
+}
 
 // Keywords by their folded first one or two characters, so that each position
 // checks only the few keywords that can start there.

@@ -15,7 +15,7 @@ struct Rgb
 // A stretch of characters drawn in one colour, with or without emphasis.
 struct StyleRun
 {
-    int start = 0;  // UTF-16 code units from the start of the text
+    int start = 0; // UTF-16 code units from the start of the text
     int length = 0;
     Rgb colour;
     bool emphasis = false;

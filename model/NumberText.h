@@ -14,7 +14,10 @@ namespace ticksieve {
 // Empty when the text is not a number.
 std::optional<double> ParseNumber(std::string_view text);
 
-inline bool IsNumericText(std::string_view text) { return ParseNumber(text).has_value(); }
+inline bool IsNumericText(std::string_view text)
+{
+    return ParseNumber(text).has_value();
+}
 
 // Shortest general decimal form with up to 15 significant digits:
 // 5, 2.5, 1.05, 0.95, -3.

@@ -21,16 +21,14 @@ void RegistryValueText(InfoValueKind kind, const char* buffer, std::size_t size,
         output = std::to_string(static_cast<std::int32_t>(bits));
         return;
     }
-    case InfoValueKind::Other:
-        return;
+    case InfoValueKind::Other: return;
     }
 }
 
 bool StartSysInfo(const SystemInfoSystem& system)
 {
     std::string path;
-    if (system.Registry.GetKeyValue(InfoRoot::LocalMachine, "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "PATH",
-                                    path))
+    if (system.Registry.GetKeyValue(InfoRoot::LocalMachine, "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "PATH", path))
         return system.StartProgram(path);
     std::string folder;
     if (system.Registry.GetKeyValue(InfoRoot::LocalMachine, "SOFTWARE\\Microsoft\\Shared Tools Location", "MSINFO",

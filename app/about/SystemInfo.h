@@ -7,10 +7,19 @@
 namespace ticksieve {
 
 // The two roots the system-information look-up reads from.
-enum class InfoRoot { LocalMachine, CurrentUser };
+enum class InfoRoot
+{
+    LocalMachine,
+    CurrentUser
+};
 
 // Kinds of a stored value, as the look-up tells them apart.
-enum class InfoValueKind { Text, Number, Other };
+enum class InfoValueKind
+{
+    Text,
+    Number,
+    Other
+};
 
 // Read access to the system's registry. On systems without one, NoSystemRegistry answers every look-up as
 // missing. The Windows implementation reads the value into a buffer of 1024 characters and turns it into text

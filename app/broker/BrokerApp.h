@@ -33,7 +33,14 @@ private:
 };
 
 // The five symbol-filter categories of a host database, numbered as the filter list file does.
-enum class FilterCategory : int { Markets = 0, Groups = 1, Sectors = 2, Industries = 3, Watchlists = 4 };
+enum class FilterCategory : int
+{
+    Markets = 0,
+    Groups = 1,
+    Sectors = 2,
+    Industries = 3,
+    Watchlists = 4
+};
 
 // The host's analysis window. Every operation may throw BrokerError.
 class BrokerAnalysis

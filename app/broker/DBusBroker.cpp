@@ -22,12 +22,9 @@ const char* const kProperties = "org.freedesktop.DBus.Properties";
 std::int32_t BrokerErrorCodeFor(const QString& name)
 {
     static const QStringList gone = {
-        QDBusError::errorString(QDBusError::NoReply),
-        QDBusError::errorString(QDBusError::Timeout),
-        QDBusError::errorString(QDBusError::TimedOut),
-        QDBusError::errorString(QDBusError::ServiceUnknown),
-        QDBusError::errorString(QDBusError::Disconnected),
-        QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"),
+        QDBusError::errorString(QDBusError::NoReply),      QDBusError::errorString(QDBusError::Timeout),
+        QDBusError::errorString(QDBusError::TimedOut),     QDBusError::errorString(QDBusError::ServiceUnknown),
+        QDBusError::errorString(QDBusError::Disconnected), QStringLiteral("org.freedesktop.DBus.Error.NameHasNoOwner"),
     };
     return gone.contains(name) ? kBrokerUnstable : kBrokerCallFailed;
 }
@@ -69,8 +66,7 @@ QDBusMessage DBusBroker::Call(const char* path, const char* interface, const cha
     const std::int32_t code = BrokerErrorCodeFor(name);
     const std::string text = code == kBrokerUnstable
                                  ? "The host stopped answering (" + operation + ")."
-                                 : "The host refused " + operation + ": " +
-                                       ToUtf8(reply.errorMessage());
+                                 : "The host refused " + operation + ": " + ToUtf8(reply.errorMessage());
     throw BrokerError(code, text);
 }
 
@@ -96,7 +92,8 @@ void DBusBroker::SetProperty(const char* path, const char* interface, const char
 
 std::string DBusBroker::DatabasePath()
 {
-    return ToUtf8(GetProperty(brokerbus::kApplicationPath, brokerbus::kApplicationInterface, "DatabasePath").toString());
+    return ToUtf8(
+        GetProperty(brokerbus::kApplicationPath, brokerbus::kApplicationInterface, "DatabasePath").toString());
 }
 
 std::string DBusBroker::Version()

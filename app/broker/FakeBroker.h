@@ -24,10 +24,7 @@ public:
     std::vector<std::string> calls;
 
     // Makes the call whose record starts with `callPrefix` throw BrokerError(code) (after being recorded).
-    void FailOn(const std::string& callPrefix, std::int32_t code = kBrokerUnstable)
-    {
-        failures_[callPrefix] = code;
-    }
+    void FailOn(const std::string& callPrefix, std::int32_t code = kBrokerUnstable) { failures_[callPrefix] = code; }
     // Runs before each call is answered (a host that closes while it is being called, for example).
     std::function<void(const std::string& call)> beforeCall;
 

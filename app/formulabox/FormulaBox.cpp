@@ -81,9 +81,8 @@ void Colour(QTextEdit* box)
     QTextDocument* document = box->document();
     const QFont::StyleStrategy boxStrategy = document->defaultFont().styleStrategy();
     const QString text = document->toPlainText();
-    const std::vector<StyleRun> runs =
-        HighlightRuns(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                          static_cast<std::size_t>(text.size())));
+    const std::vector<StyleRun> runs = HighlightRuns(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
 
     // Runs come in a handful of looks; build each format once.
     std::vector<std::pair<StyleRun, QTextCharFormat>> formats;

@@ -3,8 +3,8 @@
 #include "HelpFiles.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QUrl>
@@ -28,13 +28,12 @@ bool OpenExistingFile(const HelpOpener::UrlOpener& openUrl, const QString& path)
 
 HelpOpener::HelpOpener(QString programFolder)
     : programFolder_(std::move(programFolder)), openUrl_([](const QUrl& url) { return QDesktopServices::openUrl(url); })
-{
-}
+{}
 
 void HelpOpener::OpenContents(QWidget* owner) const
 {
     const QString pages = InFolder(programFolder_, QStringLiteral("%1/%2").arg(QString::fromLatin1(HelpFolder),
-                                                                            QString::fromLatin1(HelpStartPage)));
+                                                                               QString::fromLatin1(HelpStartPage)));
     if (OpenExistingFile(openUrl_, pages))
         return;
     QWidget* target = owner ? owner : QApplication::focusWidget();

@@ -59,10 +59,10 @@ PreferenceTab FirstIndicatorsTab()
 
 PreferenceTab SecondIndicatorsTab()
 {
-    PreferenceGroup priceAverages{"Moving Averages (Price)",
-                                  {"Array", "Periods"},
-                                  {ArrayPeriodsRow("Short-time", 7), ArrayPeriodsRow("Medium-time", 8),
-                                   ArrayPeriodsRow("Long-time", 9)}};
+    PreferenceGroup priceAverages{
+        "Moving Averages (Price)",
+        {"Array", "Periods"},
+        {ArrayPeriodsRow("Short-time", 7), ArrayPeriodsRow("Medium-time", 8), ArrayPeriodsRow("Long-time", 9)}};
     PreferenceGroup bands{"Bollinger Bands", {"Array", "Periods", "Width"}, {}};
     for (auto [caption, indicator] : {std::pair{"Top", 28}, std::pair{"Bottom", 27}})
         bands.Rows.push_back({caption,
@@ -210,15 +210,11 @@ bool KeyPasses(FieldKind kind, char32_t key, std::string_view resultText)
         return true;
     const bool digit = key >= U'0' && key <= U'9';
     switch (kind) {
-    case FieldKind::FreeText:
-        return true;
-    case FieldKind::Decimal:
-        return (digit || key == U'.' || key == U'/') && IsNumericText(resultText);
-    case FieldKind::Period:
-        return digit;
+    case FieldKind::FreeText: return true;
+    case FieldKind::Decimal: return (digit || key == U'.' || key == U'/') && IsNumericText(resultText);
+    case FieldKind::Period: return digit;
     case FieldKind::ArrayList:
-    case FieldKind::AbsMode:
-        return IsLetterOrDigit(key) || key == U'(' || key == U')' || key == U'.';
+    case FieldKind::AbsMode: return IsLetterOrDigit(key) || key == U'(' || key == U')' || key == U'.';
     }
     return false;
 }
@@ -239,13 +235,11 @@ std::string CheckedFieldText(const PreferenceField& field, const std::string& te
 {
     switch (field.Kind) {
     case FieldKind::Period:
-    case FieldKind::Decimal:
-        return IsNumericText(text) ? text : DefaultParameter(field.Id);
+    case FieldKind::Decimal: return IsNumericText(text) ? text : DefaultParameter(field.Id);
     case FieldKind::ArrayList:
     case FieldKind::AbsMode:
         return text.find_first_not_of(" \t") == std::string::npos ? DefaultParameter(field.Id) : text;
-    case FieldKind::FreeText:
-        return text;
+    case FieldKind::FreeText: return text;
     }
     return text;
 }

@@ -8,7 +8,8 @@
 namespace ticksieve {
 
 // What kind of control edits a parameter, which decides its list entries and its key filter.
-enum class FieldKind {
+enum class FieldKind
+{
     Period,    // number box for whole numbers: digits only
     Decimal,   // number box for decimal numbers (the Parabolic SAR factors)
     FreeText,  // box that takes any text, for instance an AFL expression (the AMA factors)

@@ -25,12 +25,9 @@ QString ToQt(const std::string& text)
 QString KindHint(const PreferenceField& field)
 {
     switch (field.Kind) {
-    case FieldKind::Period:
-        return QStringLiteral("A whole number of bars.");
-    case FieldKind::Decimal:
-        return QStringLiteral("A decimal number such as 0.02.");
-    case FieldKind::FreeText:
-        return QStringLiteral("A number, or an AFL expression such as Close*2.");
+    case FieldKind::Period: return QStringLiteral("A whole number of bars.");
+    case FieldKind::Decimal: return QStringLiteral("A decimal number such as 0.02.");
+    case FieldKind::FreeText: return QStringLiteral("A number, or an AFL expression such as Close*2.");
     case FieldKind::ArrayList:
         return QStringLiteral("The price array the indicator is calculated on; you may also type another array.");
     case FieldKind::AbsMode:

@@ -157,8 +157,7 @@ void ReplaceFile(const fs::path& file, const std::string& content, mode_t mode)
 // Applies `change` to the latest content of `file` under the store's lock.
 // A failure code means nothing was changed: the folder or the lock cannot be made, or
 // the file exists but cannot be read. Write failures are thrown.
-template <typename Change>
-StoreCode UpdateFile(const fs::path& file, Change change)
+template <typename Change> StoreCode UpdateFile(const fs::path& file, Change change)
 {
     std::error_code error;
     fs::create_directories(file.parent_path(), error);
@@ -174,7 +173,8 @@ StoreCode UpdateFile(const fs::path& file, Change change)
             return number; // never replace what cannot be read
         content.clear();
     } else {
-        struct stat info{};
+        struct stat info
+        {};
         if (::stat(file.c_str(), &info) == 0)
             mode = info.st_mode & 07777;
     }
@@ -192,8 +192,7 @@ class FileKey : public SettingsKey
 public:
     FileKey(fs::path file, std::string path, StoreSection snapshot)
         : file_(std::move(file)), path_(std::move(path)), snapshot_(std::move(snapshot))
-    {
-    }
+    {}
 
     StoreCode QueryValue(const std::string& name, ValueInfo& info) override
     {

@@ -15,8 +15,7 @@ constexpr long InternalErrorNumber = 51;
 
 CProgramSettings::CProgramSettings(SettingsStore& store, SettingsMessageSink& messages)
     : store_(store), messages_(messages)
-{
-}
+{}
 
 std::string CProgramSettings::KeyPath() const
 {

@@ -43,7 +43,11 @@ public:
     std::string KeyPath() const;
 
 private:
-    enum class Kind { Text, DWord };
+    enum class Kind
+    {
+        Text,
+        DWord
+    };
 
     StoredValue GetKeyValue(ticksieve::RootKey root, const std::string& path, const std::string& name);
     void SetKeyValue(ticksieve::RootKey root, const std::string& path, const std::string& name,

@@ -80,8 +80,8 @@ public:
     StoreCode ReadDWord(const std::string& name, std::int32_t& value) override
     {
         DWORD type = 0, number = 0, bytes = sizeof number;
-        LSTATUS status = ::RegQueryValueExW(key_, Wide(name).c_str(), nullptr, &type,
-                                            reinterpret_cast<BYTE*>(&number), &bytes);
+        LSTATUS status =
+            ::RegQueryValueExW(key_, Wide(name).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&number), &bytes);
         if (status != ERROR_SUCCESS)
             return status;
         if (type != REG_DWORD || bytes != sizeof number)

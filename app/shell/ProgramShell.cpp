@@ -29,7 +29,9 @@ public:
     {
         FilterWindowLinks links;
         frmMain* window = shell_.window_.get();
-        links.SetFilterExpression = [window](const std::string& expression) { window->SetFilterExpression(expression); };
+        links.SetFilterExpression = [window](const std::string& expression) {
+            window->SetFilterExpression(expression);
+        };
         links.UpdateFormula = [window] { window->UpdateFormula(); };
         std::unique_ptr<BrokerFilterNames> names;
         if (BrokerApplication* broker = shell_.startUp_->BrokerApp())
@@ -69,11 +71,11 @@ ProgramShell::ProgramShell(std::filesystem::path programFolder, StartUp::BrokerF
                            std::filesystem::path libraryFolder, std::filesystem::path perUserFolder)
     : programFolder_(std::move(programFolder)),
       libraryFolder_(libraryFolder.empty() ? programFolder_ : std::move(libraryFolder)), windows_(windows),
-      window_(std::make_unique<frmMain>()),
-      port_(std::make_unique<FrmMainPort>(*window_)), filters_(std::make_unique<FilterWindowAdapter>(*this))
+      window_(std::make_unique<frmMain>()), port_(std::make_unique<FrmMainPort>(*window_)),
+      filters_(std::make_unique<FilterWindowAdapter>(*this))
 {
-    startUp_ = std::make_unique<StartUp>(std::move(createBroker), windows, store, messages, *port_, *filters_,
-                                         programFolder_);
+    startUp_ =
+        std::make_unique<StartUp>(std::move(createBroker), windows, store, messages, *port_, *filters_, programFolder_);
     startUp_->SetPerUserFolder(std::move(perUserFolder));
     port_->SetWindowSystem(&windows);
     window_->installEventFilter(this);

@@ -28,13 +28,11 @@ std::string InstabilityMessage(const std::string& objectEvent, std::int32_t numb
            objectEvent + "  \r\nError Number: " + std::to_string(number) + "\r\nError Description: " + description;
 }
 
-StartUp::StartUp(BrokerFactory createBroker, WindowSystem& windows, SettingsStore& store,
-                 SettingsMessageSink& messages, MainWindowPort& window, FilterWindowPort& filters,
-                 std::filesystem::path programFolder)
+StartUp::StartUp(BrokerFactory createBroker, WindowSystem& windows, SettingsStore& store, SettingsMessageSink& messages,
+                 MainWindowPort& window, FilterWindowPort& filters, std::filesystem::path programFolder)
     : createBroker_(std::move(createBroker)), windows_(windows), store_(store), messages_(messages), window_(window),
       filters_(filters), programFolder_(std::move(programFolder))
-{
-}
+{}
 
 void StartUp::EndOnInstability(const char* objectEvent, const BrokerError& error)
 {

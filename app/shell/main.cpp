@@ -77,11 +77,9 @@ int Main(QApplication& app)
                        perUser);
     instance->OnActivate([&shell] { shell.BringToFront(); });
     switch (shell.Start()) {
-    case StartUp::LoadResult::Running:
-        break;
+    case StartUp::LoadResult::Running: break;
     case StartUp::LoadResult::HostMissing:
-    case StartUp::LoadResult::EndedAtOnce:
-        return 1;
+    case StartUp::LoadResult::EndedAtOnce: return 1;
     }
     if (shell.Port().Ending())
         return shell.Port().ExitCode();

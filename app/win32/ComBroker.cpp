@@ -8,16 +8,15 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 #include <utility>
+#include <vector>
 
 namespace ticksieve {
 
 namespace {
 
 // An owned interface pointer.
-template <typename T>
-class ComPtr
+template <typename T> class ComPtr
 {
 public:
     ComPtr() = default;
@@ -83,10 +82,9 @@ std::string Trimmed(std::string text)
 std::string SystemDescription(HRESULT result)
 {
     wchar_t* text = nullptr;
-    DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                        FORMAT_MESSAGE_IGNORE_INSERTS,
-                                    nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&text), 0,
-                                    nullptr);
+    DWORD length =
+        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                         nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string description = length ? Trimmed(Utf8Text(text, length)) : std::string();
     ::LocalFree(text);
     char number[16];
@@ -114,10 +112,8 @@ bool IsServerLost(HRESULT result)
     case FromWin32(RPC_S_CALL_FAILED):
     case FromWin32(RPC_S_CALL_FAILED_DNE):
     case FromWin32(ERROR_BROKEN_PIPE):
-    case FromWin32(ERROR_PIPE_NOT_CONNECTED):
-        return true;
-    default:
-        return false;
+    case FromWin32(ERROR_PIPE_NOT_CONNECTED): return true;
+    default: return false;
     }
 }
 
@@ -155,8 +151,7 @@ void Invoke(IDispatch* object, const std::string& member, WORD flags, std::initi
     }
     EXCEPINFO exception{};
     UINT argumentError = 0;
-    status = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &parameters, result, &exception,
-                            &argumentError);
+    status = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &parameters, result, &exception, &argumentError);
     if (status == DISP_E_EXCEPTION) {
         if (exception.pfnDeferredFillIn)
             exception.pfnDeferredFillIn(&exception);

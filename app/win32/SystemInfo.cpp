@@ -35,8 +35,8 @@ bool GetKeyValue(RootKey root, const std::string& keyName, const std::string& va
     wchar_t buffer[BufferCharacters] = {};
     DWORD type = 0;
     DWORD bytes = sizeof buffer;
-    if (::RegQueryValueExW(key, WideText(valueName).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer),
-                           &bytes) != ERROR_SUCCESS) {
+    if (::RegQueryValueExW(key, WideText(valueName).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer), &bytes) !=
+        ERROR_SUCCESS) {
         output.clear();
         ::RegCloseKey(key);
         return false;

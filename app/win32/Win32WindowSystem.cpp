@@ -68,8 +68,7 @@ Win32WindowSystem::~Win32WindowSystem()
 std::vector<TopLevelWindow> Win32WindowSystem::TopLevelWindows()
 {
     std::vector<TopLevelWindow> windows;
-    for (HWND window = ::GetWindow(::GetDesktopWindow(), GW_CHILD); window;
-         window = ::GetWindow(window, GW_HWNDNEXT)) {
+    for (HWND window = ::GetWindow(::GetDesktopWindow(), GW_CHILD); window; window = ::GetWindow(window, GW_HWNDNEXT)) {
         // Room for the longest title the search reads and its terminating zero.
         wchar_t title[kMaxTitleCharacters + 1] = {};
         int length = ::GetWindowTextW(window, title, static_cast<int>(kMaxTitleCharacters + 1));

@@ -99,9 +99,9 @@ public:
     // The host window closes: it disappears from the desktop.
     void Destroy(WindowHandle window)
     {
-        windows.erase(std::remove_if(windows.begin(), windows.end(),
-                                     [&](const TopLevelWindow& w) { return w.handle == window; }),
-                      windows.end());
+        windows.erase(
+            std::remove_if(windows.begin(), windows.end(), [&](const TopLevelWindow& w) { return w.handle == window; }),
+            windows.end());
         parents.erase(window);
     }
 

@@ -77,7 +77,7 @@ std::uint32_t X11WindowSystem::Atom(const char* name)
 namespace {
 
 ReplyPtr<xcb_get_property_reply_t> GetProperty(xcb_connection_t* c, xcb_window_t w, std::uint32_t property,
-                                              std::uint32_t type, std::uint32_t longLength = 1024)
+                                               std::uint32_t type, std::uint32_t longLength = 1024)
 {
     auto cookie = xcb_get_property(c, 0, w, property, type, 0, longLength);
     return ReplyPtr<xcb_get_property_reply_t>(xcb_get_property_reply(c, cookie, nullptr));
@@ -154,8 +154,8 @@ std::vector<TopLevelWindow> X11WindowSystem::TopLevelWindows()
 {
     std::vector<xcb_window_t> bottomToTop;
     if (HasWindowManager()) {
-        bottomToTop = WindowList(GetProperty(connection_, ToXcb(root_), Atom("_NET_CLIENT_LIST_STACKING"),
-                                             XCB_ATOM_WINDOW, 65536).get());
+        bottomToTop = WindowList(
+            GetProperty(connection_, ToXcb(root_), Atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, 65536).get());
         if (bottomToTop.empty())
             bottomToTop = WindowList(
                 GetProperty(connection_, ToXcb(root_), Atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 65536).get());
@@ -514,9 +514,7 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* messa
     case XCB_CONFIGURE_NOTIFY:
         HostConfigured(reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window);
         break;
-    case XCB_PROPERTY_NOTIFY:
-        PropertyChanged(*reinterpret_cast<const xcb_property_notify_event_t*>(event));
-        break;
+    case XCB_PROPERTY_NOTIFY: PropertyChanged(*reinterpret_cast<const xcb_property_notify_event_t*>(event)); break;
     case XCB_FOCUS_IN:
     case XCB_FOCUS_OUT:
         FocusChanged(*reinterpret_cast<const xcb_focus_in_event_t*>(event), type == XCB_FOCUS_IN);
@@ -525,11 +523,8 @@ bool X11WindowSystem::nativeEventFilter(const QByteArray& eventType, void* messa
     case XCB_LEAVE_NOTIFY:
         PointerCrossed(*reinterpret_cast<const xcb_enter_notify_event_t*>(event), type == XCB_ENTER_NOTIFY);
         break;
-    case XCB_DESTROY_NOTIFY:
-        HostDestroyed(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window);
-        break;
-    default:
-        break;
+    case XCB_DESTROY_NOTIFY: HostDestroyed(reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window); break;
+    default: break;
     }
     return false;
 }

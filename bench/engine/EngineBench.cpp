@@ -1,10 +1,10 @@
 // Engine speed: the typical screen over the real S&P 500 quotes, opening the database and the first exploration,
 // a five-condition screen over 5,000 synthetic symbols of 5,000 bars (one core, all cores, and TA-Lib computing
 // the same indicators over the same arrays), peak memory, and an SSE kernel run after an AVX2 one.
+#include "Indicators.h"
 #include "engine/AnalysisRunner.h"
 #include "engine/AsciiImport.h"
 #include "engine/DemoDatabase.h"
-#include "Indicators.h"
 #include "engine/QuotesDatabase.h"
 
 #include <benchmark/benchmark.h>
@@ -167,7 +167,8 @@ std::shared_ptr<const DatabaseSnapshot> Synthetic()
         for (unsigned t = 0; t < threads; ++t) {
             workers.emplace_back([&, t] {
                 for (int i = static_cast<int>(t); i < symbols; i += static_cast<int>(threads)) {
-                    s->Quotes[static_cast<std::size_t>(i)] = SyntheticSeries(static_cast<std::uint64_t>(i), 5000, 20241231);
+                    s->Quotes[static_cast<std::size_t>(i)] =
+                        SyntheticSeries(static_cast<std::uint64_t>(i), 5000, 20241231);
                 }
             });
         }
@@ -198,7 +199,8 @@ void BM_FiveConditionScreen(benchmark::State& state)
         benchmark::DoNotOptimize(r.Rows.data());
     }
     state.counters["rows"] = static_cast<double>(rows);
-    state.counters["threads"] = static_cast<double>(request.Threads ? request.Threads : std::thread::hardware_concurrency());
+    state.counters["threads"] =
+        static_cast<double>(request.Threads ? request.Threads : std::thread::hardware_concurrency());
     state.counters["peak_rss_mb"] = PeakRssMb();
 }
 BENCHMARK(BM_FiveConditionScreen)
@@ -213,11 +215,16 @@ BENCHMARK(BM_FiveConditionScreen)
 void BM_ManyScreensMemory(benchmark::State& state)
 {
     AnalysisRunner runner(Synthetic());
-    const char* formulas[] = {
-        "Filter = EMA( C, 10 ) > MA( C, 30 );", "Filter = ADX( 14 ) > 25 AND PDI() > MDI();",
-        "Filter = StochD( 14, 3, 3 ) < 20;", "Filter = CCIa( Close, 14 ) > 100;", "Filter = MFI( 14 ) > 80;",
-        "Filter = Ultimate( 7, 14, 28 ) > 70;", "Filter = SAR( 0.02, 0.2 ) < Low;", "Filter = TRIX( 9 ) > 0;",
-        "Filter = ROC( Close, 12, False ) > 5;", kFiveConditions};
+    const char* formulas[] = {"Filter = EMA( C, 10 ) > MA( C, 30 );",
+                              "Filter = ADX( 14 ) > 25 AND PDI() > MDI();",
+                              "Filter = StochD( 14, 3, 3 ) < 20;",
+                              "Filter = CCIa( Close, 14 ) > 100;",
+                              "Filter = MFI( 14 ) > 80;",
+                              "Filter = Ultimate( 7, 14, 28 ) > 70;",
+                              "Filter = SAR( 0.02, 0.2 ) < Low;",
+                              "Filter = TRIX( 9 ) > 0;",
+                              "Filter = ROC( Close, 12, False ) > 5;",
+                              kFiveConditions};
     const double before = PeakRssMb();
     for (auto _ : state) {
         for (const char* f : formulas) {

@@ -22,12 +22,12 @@ struct PhraseForms
 
 // In ComparisonKind order.
 constexpr std::array<PhraseForms, 6> kPhrases{{
-    {"of the current bar", "of 1 bar ago", "of ", " bars ago"},                              // none
+    {"of the current bar", "of 1 bar ago", "of ", " bars ago"},                                   // none
     {"on the current bar", "on or after the previous bar", "on or after the previous ", " bars"}, // cross
-    {"of the current bar", "of 1 bar ago", "of ", " bars ago"},                              // compare
-    {"on the current bar", "for the previous 1 bar", "for the previous ", " bars"},          // has been
-    {"on the current bar", "within the last 1 bar", "within the last ", " bars"},            // reached
-    {"on the current bar", "for the previous 1 bar", "for the previous ", " bars"},          // extreme
+    {"of the current bar", "of 1 bar ago", "of ", " bars ago"},                                   // compare
+    {"on the current bar", "for the previous 1 bar", "for the previous ", " bars"},               // has been
+    {"on the current bar", "within the last 1 bar", "within the last ", " bars"},                 // reached
+    {"on the current bar", "for the previous 1 bar", "for the previous ", " bars"},               // extreme
 }};
 static_assert(kPhrases.size() == static_cast<std::size_t>(ComparisonKind::Extreme) + 1);
 
@@ -84,10 +84,8 @@ std::string ConditionSentence(const SentenceChoices& c)
     const std::string& cmp = c.ComparisonText;
 
     switch (kind) {
-    case ComparisonKind::None:
-        return subject + " " + pa;
-    case ComparisonKind::Cross:
-        return chosenB ? subject + " " + cmp + theB + " " + pa : subject + " " + cmp + " the";
+    case ComparisonKind::None: return subject + " " + pa;
+    case ComparisonKind::Cross: return chosenB ? subject + " " + cmp + theB + " " + pa : subject + " " + cmp + " the";
     case ComparisonKind::Compare:
         if (c.CompareTo == "Indicator")
             return chosenB ? subject + " " + pa + " " + cmp + theB + " " + PeriodPhrase(kind, c.TP2)
@@ -101,10 +99,8 @@ std::string ConditionSentence(const SentenceChoices& c)
         if (c.CompareTo == "Value")
             return subject + " " + pa + " " + cmp + " " + c.Value;
         return subject + " " + pa + " " + cmp;
-    case ComparisonKind::Reached:
-        return subject + " " + cmp + " " + c.Value + " " + pa;
-    case ComparisonKind::Extreme:
-        return subject + " is the " + cmp + " " + pa;
+    case ComparisonKind::Reached: return subject + " " + cmp + " " + c.Value + " " + pa;
+    case ComparisonKind::Extreme: return subject + " is the " + cmp + " " + pa;
     }
     return {};
 }

@@ -15,23 +15,23 @@ struct SentenceChoices
     std::string TextA;             // visible text of the first-operand list
     std::string DetailA;
     bool ModifyA = false;
-    std::string ModifyKindA;       // "Increase", "Decrease", "Multiply", "Divide"
-    double ModifyAmountA = 0;      // Modify1
+    std::string ModifyKindA;  // "Increase", "Decrease", "Multiply", "Divide"
+    double ModifyAmountA = 0; // Modify1
 
     std::optional<int> IndicatorB; // item data of the second operand
     std::string TextB;             // visible text of the second-operand list; empty: no B chosen
     std::string DetailB;
     bool ModifyB = false;
     std::string ModifyKindB;
-    double ModifyAmountB = 0;      // Modify2
-    std::string ModifyUnitB;       // "Value" or "Percent"
+    double ModifyAmountB = 0; // Modify2
+    std::string ModifyUnitB;  // "Value" or "Percent"
 
-    std::string ComparisonText;           // visible text of the comparison list
+    std::string ComparisonText; // visible text of the comparison list
     std::optional<int> ComparisonOperator;
-    std::string CompareTo;                // "Indicator", "Value" or empty
+    std::string CompareTo; // "Indicator", "Value" or empty
     int TP1 = 0;
     int TP2 = 0;
-    std::string Value = "0";              // Value1 as the value box holds it
+    std::string Value = "0"; // Value1 as the value box holds it
 };
 
 // The moving averages and Price: the indicators whose sentence names a detail.
@@ -42,8 +42,7 @@ std::string PeriodPhrase(ComparisonKind kind, int count);
 
 // An operand as the sentence names it: the list text, followed by the modifier's
 // sign and amount when the modifier is on ("Volume+10", "MA (Long)-2%").
-std::string OperandName(const std::string& text, bool modify, const std::string& kind, double amount,
-                        bool percent);
+std::string OperandName(const std::string& text, bool modify, const std::string& kind, double amount, bool percent);
 
 // The English sentence of the condition being edited; "" when no known first
 // operand is chosen.

@@ -16,7 +16,8 @@ struct LayoutChange
 };
 
 // The states of the condition editor, each named after what it shows.
-enum class EditorMode {
+enum class EditorMode
+{
     NothingChosen,        // only the first operand's list is on
     FirstOperandChosen,   // A's bar count, modifier and comparison are on; what follows is off
     Crossing,             // B's list is on; B has no bar count of its own

@@ -603,9 +603,7 @@ void ConditionEditor::OfferCompareTargets(const ComparisonTraits& traits)
         FillList(cboCT, {"Indicator"});
         cboCT->setCurrentIndex(0); // cboCT_Click
         break;
-    case CompareTargets::IndicatorOrValue:
-        FillList(cboCT, {"Indicator", "Value"});
-        break;
+    case CompareTargets::IndicatorOrValue: FillList(cboCT, {"Indicator", "Value"}); break;
     case CompareTargets::Value:
         FillList(cboCT, {"Value"});
         cboCT->setCurrentIndex(0); // cboCT_Click
@@ -644,8 +642,7 @@ void ConditionEditor::PrepareSecondOperand(ComparisonKind kind)
         ClearSecondOperand();
         SetEditorLayout(EditorMode::LowestHighest);
         break;
-    case ComparisonKind::None:
-        return;
+    case ComparisonKind::None: return;
     }
     // A comparison of two bars names the first; every other kind counts bars.
     lblTP1->setText(kind == ComparisonKind::Compare ? "1st Bar" : "Bars:");

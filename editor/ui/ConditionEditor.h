@@ -139,7 +139,13 @@ private:
     static bool IsRefusedBarCountKey(const QKeyEvent* key);
 
     // Editor steps.
-    enum class SecondListFill { Cross, HasBeen, CompareToIndicator, HasBeenToIndicator };
+    enum class SecondListFill
+    {
+        Cross,
+        HasBeen,
+        CompareToIndicator,
+        HasBeenToIndicator
+    };
     void OfferCompareTargets(const ComparisonTraits& traits);
     void PrepareSecondOperand(ComparisonKind kind);
     void ClearSecondOperand();

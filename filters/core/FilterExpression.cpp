@@ -17,18 +17,10 @@ std::string QuotedAflName(std::string_view name)
     out.reserve(doubled.size() + 2);
     for (const char c : doubled) {
         switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
         default:
             if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
                 out += c;
@@ -67,10 +59,10 @@ void FilterExpressionBuilder::Add(int section, int watchlist, std::string_view n
 
 std::string FilterExpressionBuilder::Expression() const
 {
-    const std::string_view includes = std::string_view(include_).substr(
-        0, include_.empty() ? 0 : include_.size() - IncludeSeparator.size());
-    const std::string_view excludes = std::string_view(exclude_).substr(
-        0, exclude_.empty() ? 0 : exclude_.size() - ExcludeSeparator.size());
+    const std::string_view includes =
+        std::string_view(include_).substr(0, include_.empty() ? 0 : include_.size() - IncludeSeparator.size());
+    const std::string_view excludes =
+        std::string_view(exclude_).substr(0, exclude_.empty() ? 0 : exclude_.size() - ExcludeSeparator.size());
     if (!include_.empty() && !exclude_.empty())
         return "(( " + std::string(includes) + " )\r\nAND ( " + std::string(excludes) + " ))";
     if (!include_.empty())

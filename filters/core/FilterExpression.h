@@ -10,7 +10,11 @@ namespace ticksieve {
 // The filter term is built while the list file is read and again while it is written. The two passes write
 // slightly different (equally valid) text for the same choice; both forms are kept because a stored scan
 // carries the text it was saved with.
-enum class TermStyle { LoadTime, SaveTime };
+enum class TermStyle
+{
+    LoadTime,
+    SaveTime
+};
 
 // The name as an AFL text literal: apostrophes doubled, then put between double quotes. Characters that would
 // end the literal or change its meaning (double quote, backslash, tab, line feed) are written as AFL escape

@@ -24,9 +24,9 @@ std::string DefaultFilterFileText();
 struct FilterFileReading
 {
     bool Damaged = false;
-    std::size_t Line = 0;  // 1-based line where the reading stopped, when damaged
-    std::string Problem;   // what was wrong there, when damaged
-    FilterList List;       // the entries read (whole only when not damaged)
+    std::size_t Line = 0;   // 1-based line where the reading stopped, when damaged
+    std::string Problem;    // what was wrong there, when damaged
+    FilterList List;        // the entries read (whole only when not damaged)
     std::string Expression; // the load-time filter expression
 };
 

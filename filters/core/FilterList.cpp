@@ -74,12 +74,9 @@ std::optional<int> KeyNumber(std::string_view key)
 int NextState(int state)
 {
     switch (state) {
-    case StateInclude:
-        return StateExclude;
-    case StateExclude:
-        return StateNotUsed;
-    default:
-        return StateInclude;
+    case StateInclude: return StateExclude;
+    case StateExclude: return StateNotUsed;
+    default: return StateInclude;
     }
 }
 
@@ -130,20 +127,13 @@ NameProblem CheckEntryName(std::string_view utf8)
 std::string NameProblemText(NameProblem problem)
 {
     switch (problem) {
-    case NameProblem::None:
-        return {};
-    case NameProblem::Empty:
-        return "The name is empty.";
-    case NameProblem::Quote:
-        return "A name cannot contain a double quote (\").";
-    case NameProblem::Backslash:
-        return "A name cannot contain a backslash (\\).";
-    case NameProblem::LineBreakOrTab:
-        return "A name cannot contain a tab or a line break.";
-    case NameProblem::ControlCharacter:
-        return "A name cannot contain control characters.";
-    case NameProblem::NotInCodePage:
-        return "The name holds characters that the filter list file cannot store.";
+    case NameProblem::None: return {};
+    case NameProblem::Empty: return "The name is empty.";
+    case NameProblem::Quote: return "A name cannot contain a double quote (\").";
+    case NameProblem::Backslash: return "A name cannot contain a backslash (\\).";
+    case NameProblem::LineBreakOrTab: return "A name cannot contain a tab or a line break.";
+    case NameProblem::ControlCharacter: return "A name cannot contain control characters.";
+    case NameProblem::NotInCodePage: return "The name holds characters that the filter list file cannot store.";
     }
     return {};
 }

@@ -9,7 +9,14 @@
 namespace ticksieve {
 
 // The five categories of the filter list, in file and tree order.
-enum FilterSection : int { MarketsSection = 0, GroupsSection, SectorsSection, IndustriesSection, WatchlistsSection };
+enum FilterSection : int
+{
+    MarketsSection = 0,
+    GroupsSection,
+    SectorsSection,
+    IndustriesSection,
+    WatchlistsSection
+};
 inline constexpr int FilterSectionCount = 5;
 
 // Entry states; in the filter tree the state is also the entry's picture number.
@@ -82,7 +89,16 @@ std::string NewEntryText(const FilterCategoryNode& category, bool categorySelect
 // Every entry of every category set to not used.
 void UncheckAll(FilterList& list);
 
-enum class NameProblem { None, Empty, Quote, Backslash, LineBreakOrTab, ControlCharacter, NotInCodePage };
+enum class NameProblem
+{
+    None,
+    Empty,
+    Quote,
+    Backslash,
+    LineBreakOrTab,
+    ControlCharacter,
+    NotInCodePage
+};
 
 // Whether a name typed by the user may become an entry. Names go into the file as one line and into the
 // formula between double quotes, so quotes, backslashes, tabs, line breaks and control characters are refused,

@@ -27,8 +27,7 @@ std::string ReplaceOnDisk(const std::filesystem::path& target, std::string_view 
 
 FilterStore::FilterStore(FilterPrompts prompts, FileReplacer replacer)
     : prompts_(std::move(prompts)), replacer_(replacer ? std::move(replacer) : FileReplacer(ReplaceOnDisk))
-{
-}
+{}
 
 std::filesystem::path FilterStore::FilePath(const std::filesystem::path& folder)
 {
@@ -107,8 +106,8 @@ bool FilterStore::CreateFilterFile(const std::filesystem::path& folder, bool bac
         const FileReadOutcome old = ReadWholeFile(path, MaxBackupBytes);
         if (old.Status == ReadStatus::Failed || old.Status == ReadStatus::TooLarge) {
             const std::string reason = old.Status == ReadStatus::TooLarge ? "it is too large" : old.Error;
-            Report("The filter list " + Shown(path) + " could not be copied to " + Shown(BackupPath(folder)) +
-                   ": " + reason + ".\nThe file was left as it was.");
+            Report("The filter list " + Shown(path) + " could not be copied to " + Shown(BackupPath(folder)) + ": " +
+                   reason + ".\nThe file was left as it was.");
             return false;
         }
         if (old.Status == ReadStatus::Ok) {

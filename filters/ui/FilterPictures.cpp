@@ -39,16 +39,11 @@ QIcon FilterPicture(int number)
     static const QIcon tick = DrawnPicture(StateInclude);
     static const QIcon cross = DrawnPicture(StateExclude);
     switch (number) {
-    case StateInclude:
-        return tick;
-    case StateExclude:
-        return cross;
-    case PictureClosedFolder:
-        return QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon);
-    case PictureOpenFolder:
-        return QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon);
-    default:
-        return {};
+    case StateInclude: return tick;
+    case StateExclude: return cross;
+    case PictureClosedFolder: return QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon);
+    case PictureOpenFolder: return QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon);
+    default: return {};
     }
 }
 

@@ -28,17 +28,15 @@ constexpr int PictureRole = Qt::UserRole + 1;
 class FilterTree : public QTreeWidget
 {
 public:
-    using QTreeWidget::QTreeWidget;
     using QTreeWidget::itemFromIndex;
+    using QTreeWidget::QTreeWidget;
 };
 
 // Lets the window refuse a new entry name before it reaches the tree.
 class EntryNameDelegate : public QStyledItemDelegate
 {
 public:
-    EntryNameDelegate(frmFilter* window, FilterTree* tree) : QStyledItemDelegate(tree), window_(window), tree_(tree)
-    {
-    }
+    EntryNameDelegate(frmFilter* window, FilterTree* tree) : QStyledItemDelegate(tree), window_(window), tree_(tree) {}
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
@@ -123,20 +121,19 @@ FilterCategoryNode CategoryOf(const QTreeWidgetItem* category)
 
 frmFilter::frmFilter(const std::string& databaseFolder, FilterWindowLinks links, QWidget* owner)
     : QDialog(owner), links_(std::move(links)),
-      store_(FilterPrompts{
-          [this](const std::string& title, const std::string& text) {
-              if (links_.Prompts.AskYesNo)
-                  return links_.Prompts.AskYesNo(title, text);
-              QMessageBox box(QMessageBox::Critical, ToQt(title), ToQt(text), QMessageBox::Yes | QMessageBox::No,
-                              parentWidget());
-              return box.exec() == QMessageBox::Yes;
-          },
-          [this](const std::string& title, const std::string& text) {
-              if (links_.Prompts.ShowError)
-                  links_.Prompts.ShowError(title, text);
-              else
-                  QMessageBox::warning(isVisible() ? this : parentWidget(), ToQt(title), ToQt(text));
-          }}),
+      store_(FilterPrompts{[this](const std::string& title, const std::string& text) {
+                               if (links_.Prompts.AskYesNo)
+                                   return links_.Prompts.AskYesNo(title, text);
+                               QMessageBox box(QMessageBox::Critical, ToQt(title), ToQt(text),
+                                               QMessageBox::Yes | QMessageBox::No, parentWidget());
+                               return box.exec() == QMessageBox::Yes;
+                           },
+                           [this](const std::string& title, const std::string& text) {
+                               if (links_.Prompts.ShowError)
+                                   links_.Prompts.ShowError(title, text);
+                               else
+                                   QMessageBox::warning(isVisible() ? this : parentWidget(), ToQt(title), ToQt(text));
+                           }}),
       folder_(PathFromUtf8(databaseFolder))
 {
     setObjectName("frmFilter");

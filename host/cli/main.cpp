@@ -65,8 +65,8 @@ bool ReadText(const std::string& path, std::string& text)
 bool ParseColumns(const std::string& list, std::vector<ImportColumn>& out)
 {
     static const std::map<std::string, ImportColumn> names = {
-        {"ticker", ImportColumn::Ticker}, {"date", ImportColumn::BarDate}, {"open", ImportColumn::Open},
-        {"high", ImportColumn::High},     {"low", ImportColumn::Low},      {"close", ImportColumn::Close},
+        {"ticker", ImportColumn::Ticker}, {"date", ImportColumn::BarDate},    {"open", ImportColumn::Open},
+        {"high", ImportColumn::High},     {"low", ImportColumn::Low},         {"close", ImportColumn::Close},
         {"volume", ImportColumn::Volume}, {"openint", ImportColumn::OpenInt}, {"skip", ImportColumn::Skip},
     };
     out.clear();

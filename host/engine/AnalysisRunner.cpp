@@ -54,8 +54,7 @@ struct Worker
 {
     Worker(const Program& program, const DatabaseSnapshot& data, std::uint32_t index, WorkerOutput& out)
         : Eval(program, data), Index(index), Out(out)
-    {
-    }
+    {}
     Evaluator Eval;
     std::uint32_t Index;
     WorkerOutput& Out;
@@ -134,7 +133,8 @@ bool IsAddColumn(const Statement& s)
 
 // The value columns: an exploration's AddColumn statements in order, each with its title and its decimals when
 // it gives a format; a scan's Close. Stops at a format that is not a number.
-std::optional<FormulaError> CollectColumns(const Program& program, AnalysisMode mode, std::vector<ResultColumn>& columns)
+std::optional<FormulaError> CollectColumns(const Program& program, AnalysisMode mode,
+                                           std::vector<ResultColumn>& columns)
 {
     if (mode == AnalysisMode::Scan) {
         columns = {{"Close", 2}};
@@ -255,9 +255,8 @@ void MergeSignalsByDate(AnalysisResult& result, std::size_t start, std::size_t c
     for (std::size_t i = 0; i < order.size(); ++i) {
         order[i] = start + i;
     }
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return result.Rows[a].BarDate < result.Rows[b].BarDate;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return result.Rows[a].BarDate < result.Rows[b].BarDate; });
     std::vector<ResultRow> rows;
     std::vector<double> values;
     std::vector<std::string> signals;
@@ -283,8 +282,7 @@ public:
         : program_(program), data_(data), request_(request), slots_(SlotsOf(program)), symbols_(symbols),
           lastDay_(lastDay), columns_(columns), explore_(request.Mode == AnalysisMode::Explore),
           outputs_(WorkerCount(request, symbols.size())), spans_(symbols.size())
-    {
-    }
+    {}
 
     // Runs the workers and waits for them.
     void Execute(const AnalysisProgress& progress, const std::atomic<bool>* cancel);

@@ -181,14 +181,27 @@ std::string Lower(std::string_view s)
 ImportColumn ColumnOfName(std::string_view name)
 {
     static const std::map<std::string, ImportColumn> names = {
-        {"ticker", ImportColumn::Ticker},   {"symbol", ImportColumn::Ticker},
-        {"date", ImportColumn::BarDate},       {"timestamp", ImportColumn::BarDate},  {"dtyyyymmdd", ImportColumn::BarDate},
-        {"open", ImportColumn::Open},       {"o", ImportColumn::Open},          {"high", ImportColumn::High},
-        {"h", ImportColumn::High},          {"low", ImportColumn::Low},         {"l", ImportColumn::Low},
-        {"close", ImportColumn::Close},     {"c", ImportColumn::Close},         {"volume", ImportColumn::Volume},
-        {"vol", ImportColumn::Volume},      {"v", ImportColumn::Volume},        {"openint", ImportColumn::OpenInt},
-        {"oi", ImportColumn::OpenInt},      {"openinterest", ImportColumn::OpenInt},
-        {"adjclose", ImportColumn::AdjClose}, {"adjustedclose", ImportColumn::AdjClose},
+        {"ticker", ImportColumn::Ticker},
+        {"symbol", ImportColumn::Ticker},
+        {"date", ImportColumn::BarDate},
+        {"timestamp", ImportColumn::BarDate},
+        {"dtyyyymmdd", ImportColumn::BarDate},
+        {"open", ImportColumn::Open},
+        {"o", ImportColumn::Open},
+        {"high", ImportColumn::High},
+        {"h", ImportColumn::High},
+        {"low", ImportColumn::Low},
+        {"l", ImportColumn::Low},
+        {"close", ImportColumn::Close},
+        {"c", ImportColumn::Close},
+        {"volume", ImportColumn::Volume},
+        {"vol", ImportColumn::Volume},
+        {"v", ImportColumn::Volume},
+        {"openint", ImportColumn::OpenInt},
+        {"oi", ImportColumn::OpenInt},
+        {"openinterest", ImportColumn::OpenInt},
+        {"adjclose", ImportColumn::AdjClose},
+        {"adjustedclose", ImportColumn::AdjClose},
     };
     auto it = names.find(Lower(name));
     return it == names.end() ? ImportColumn::Skip : it->second;
@@ -653,8 +666,7 @@ public:
     QuoteFilesImport(QuotesDatabase& db, const ImportOptions& options, const ImportProgress& progress,
                      const std::atomic<bool>* cancel)
         : db_(db), options_(options), progress_(progress), cancel_(cancel)
-    {
-    }
+    {}
 
     ImportReport Run(const std::vector<std::filesystem::path>& files);
 
@@ -715,12 +727,9 @@ void QuoteFilesImport::ImportFile(const std::filesystem::path& file)
     const std::string name = file.filename().string();
     std::string text;
     switch (ReadWholeFile(file, kMaxFileBytes, text)) {
-    case WholeFile::CannotRead:
-        return RejectFile(name, "the file cannot be read");
-    case WholeFile::TooLarge:
-        return RejectFile(name, "the file is larger than 1 GB");
-    case WholeFile::Read:
-        break;
+    case WholeFile::CannotRead: return RejectFile(name, "the file cannot be read");
+    case WholeFile::TooLarge: return RejectFile(name, "the file is larger than 1 GB");
+    case WholeFile::Read: break;
     }
     ParsedQuotes parsed = ParseAsciiQuotes(text, file.stem().string(), options_, name);
     Count(parsed);

@@ -34,13 +34,13 @@ struct Random
 
 const char* const kMarkets[] = {"NYSE", "NASDAQ", "AMEX", "TSX", "LSE"};
 const char* const kGroups[] = {"Large Cap", "Mid Cap", "Small Cap", "Micro Cap"};
-const char* const kSectors[] = {"Technology", "Financials", "Health Care", "Energy", "Consumer", "Industrials",
-                                "Utilities", "Materials"};
+const char* const kSectors[] = {"Technology", "Financials",  "Health Care", "Energy",
+                                "Consumer",   "Industrials", "Utilities",   "Materials"};
 const char* const kIndustries[] = {
-    "Software", "Semiconductors", "Hardware",     "Banks",      "Insurance",   "Asset Management",
-    "Pharma",   "Biotech",        "Devices",      "Oil & Gas",  "Coal",        "Renewables",
-    "Retail",   "Food",           "Apparel",      "Machinery",  "Airlines",    "Railroads",
-    "Electric", "Water",          "Gas Utilities", "Chemicals", "Metals",      "Paper"};
+    "Software", "Semiconductors", "Hardware",      "Banks",     "Insurance", "Asset Management",
+    "Pharma",   "Biotech",        "Devices",       "Oil & Gas", "Coal",      "Renewables",
+    "Retail",   "Food",           "Apparel",       "Machinery", "Airlines",  "Railroads",
+    "Electric", "Water",          "Gas Utilities", "Chemicals", "Metals",    "Paper"};
 const char* const kWatchLists[] = {"Favourites", "Momentum", "Dividend payers", "O'Neil style growth",
                                    "Turnaround candidates"};
 
@@ -86,8 +86,7 @@ QuoteSeries SyntheticSeries(std::uint64_t seed, int bars, Date lastDate)
         const double top = std::max(open, close), bottom = std::min(open, close);
         const double high = top * (1.0 + 0.5 * volatility * std::fabs(rng.Normal()));
         const double low = bottom * (1.0 - std::min(0.5, 0.5 * volatility * std::fabs(rng.Normal())));
-        const double volume =
-            std::floor(baseVolume * std::exp(0.4 * rng.Normal() + 12.0 * std::fabs(change - drift)));
+        const double volume = std::floor(baseVolume * std::exp(0.4 * rng.Normal() + 12.0 * std::fabs(change - drift)));
         const auto cents = [](double x) { return std::round(x * 100.0) / 100.0; };
         const double o = cents(open), c = cents(close);
         q.Append(date, o, std::max({cents(high), o, c}), std::min({cents(low), o, c}), c, volume, 0.0);
@@ -139,8 +138,8 @@ void FillDemoDatabase(QuotesDatabase& db, const DemoOptions& options)
         if (rng.Below(5) == 0) {
             bars = std::max(30, static_cast<int>(bars * (0.4 + 0.6 * rng.Uniform())));
         }
-        db.PutQuotes(ticker, SyntheticSeries(options.Seed + static_cast<std::uint64_t>(s) * 7919u, bars,
-                                             options.LastDate));
+        db.PutQuotes(ticker,
+                     SyntheticSeries(options.Seed + static_cast<std::uint64_t>(s) * 7919u, bars, options.LastDate));
         for (int l = 0; l < 5; ++l) {
             if (rng.Below(8) == 0) {
                 lists[static_cast<std::size_t>(l)].push_back(ticker);

@@ -16,7 +16,10 @@ namespace {
 
 constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
 
-inline bool Defined(double x) { return x == x; }
+inline bool Defined(double x)
+{
+    return x == x;
+}
 
 Value NumberValue(double x)
 {
@@ -60,8 +63,7 @@ struct Evaluator::Pool
 
 Evaluator::Evaluator(const Program& program, const DatabaseSnapshot& data)
     : program_(program), data_(data), pool_(std::make_unique<Pool>())
-{
-}
+{}
 
 Evaluator::~Evaluator()
 {
@@ -97,8 +99,8 @@ void Evaluator::Run(std::size_t symbol)
     pool_->Size = n_;
     if (symbol < data_.NullFree.size() && data_.NullFree[symbol]) {
         const QuoteSeries& q = *quotes_;
-        k::SetNullFreeArrays({q.Open.data(), q.High.data(), q.Low.data(), q.Close.data(), q.Volume.data(),
-                              q.OpenInt.data()});
+        k::SetNullFreeArrays(
+            {q.Open.data(), q.High.data(), q.Low.data(), q.Close.data(), q.Volume.data(), q.OpenInt.data()});
     } else {
         k::SetNullFreeArrays({});
     }
@@ -299,7 +301,8 @@ template <Operator Op> inline double Apply(double x, double y)
 }
 
 template <Operator Op>
-TICKSIEVE_VECTOR_CLONES void Loop(const double* a, bool aArray, const double* b, bool bArray, double* out, std::size_t n)
+TICKSIEVE_VECTOR_CLONES void Loop(const double* a, bool aArray, const double* b, bool bArray, double* out,
+                                  std::size_t n)
 {
     if (aArray && bArray) {
         for (std::size_t i = 0; i < n; ++i) {

@@ -23,8 +23,8 @@ struct Value
     };
     Kind What = Kind::Number;
     double Number = 0;
-    const double* Data = nullptr;                 // arrays: BarCount values
-    std::shared_ptr<std::vector<double>> Owner;   // the buffer behind Data unless it is a quote array
+    const double* Data = nullptr;               // arrays: BarCount values
+    std::shared_ptr<std::vector<double>> Owner; // the buffer behind Data unless it is a quote array
     std::string Text;
 
     bool IsArray() const { return What == Kind::Array; }

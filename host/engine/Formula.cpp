@@ -178,20 +178,11 @@ private:
     static bool PunctuationToken(Token& t, char c)
     {
         switch (c) {
-        case '(':
-            t.Kind = Tok::LParen;
-            return true;
-        case ')':
-            t.Kind = Tok::RParen;
-            return true;
-        case ',':
-            t.Kind = Tok::Comma;
-            return true;
-        case ';':
-            t.Kind = Tok::Semicolon;
-            return true;
-        default:
-            return false;
+        case '(': t.Kind = Tok::LParen; return true;
+        case ')': t.Kind = Tok::RParen; return true;
+        case ',': t.Kind = Tok::Comma; return true;
+        case ';': t.Kind = Tok::Semicolon; return true;
+        default: return false;
         }
     }
 
@@ -287,10 +278,10 @@ private:
 const std::map<std::string, BuiltinArray>& Builtins()
 {
     static const std::map<std::string, BuiltinArray> map = {
-        {"open", BuiltinArray::Open},       {"o", BuiltinArray::Open},      {"high", BuiltinArray::High},
-        {"h", BuiltinArray::High},          {"low", BuiltinArray::Low},     {"l", BuiltinArray::Low},
-        {"close", BuiltinArray::Close},     {"c", BuiltinArray::Close},     {"volume", BuiltinArray::Volume},
-        {"v", BuiltinArray::Volume},        {"openint", BuiltinArray::OpenInt}, {"oi", BuiltinArray::OpenInt},
+        {"open", BuiltinArray::Open},   {"o", BuiltinArray::Open},          {"high", BuiltinArray::High},
+        {"h", BuiltinArray::High},      {"low", BuiltinArray::Low},         {"l", BuiltinArray::Low},
+        {"close", BuiltinArray::Close}, {"c", BuiltinArray::Close},         {"volume", BuiltinArray::Volume},
+        {"v", BuiltinArray::Volume},    {"openint", BuiltinArray::OpenInt}, {"oi", BuiltinArray::OpenInt},
         {"avg", BuiltinArray::Avg},
     };
     return map;
@@ -333,7 +324,10 @@ public:
     }
 
 private:
-    [[noreturn]] void Fail(const Token& at, std::string message) { throw ParseFailure{{at.Line, at.Column, std::move(message)}}; }
+    [[noreturn]] void Fail(const Token& at, std::string message)
+    {
+        throw ParseFailure{{at.Line, at.Column, std::move(message)}};
+    }
 
     void Advance() { current_ = lexer_.Next(); }
 
@@ -463,7 +457,11 @@ private:
         CheckDepth(*n);
         n->Pure = operand->Pure;
         if (n->Pure) {
-            n->Text.append("(").append(std::to_string(static_cast<int>(op))).append(":").append(operand->Text).append(")");
+            n->Text.append("(")
+                .append(std::to_string(static_cast<int>(op)))
+                .append(":")
+                .append(operand->Text)
+                .append(")");
             LimitKey(*n);
         }
         n->Args.push_back(std::move(operand));
@@ -495,8 +493,8 @@ private:
         {
             if (++p_.nesting_ > kMaxNesting) {
                 --p_.nesting_;
-                p_.Fail(p_.Current(), "the expression is nested too deeply (more than " + std::to_string(kMaxDepth) +
-                                          " levels)");
+                p_.Fail(p_.Current(),
+                        "the expression is nested too deeply (more than " + std::to_string(kMaxDepth) + " levels)");
             }
         }
         ~Nesting() { --p_.nesting_; }
@@ -622,7 +620,9 @@ private:
         auto left = ParseUnary();
         while (IsOp("*") || IsOp("/") || IsOp("%")) {
             Token at = Current();
-            const Operator op = at.Text == "*" ? Operator::Multiply : at.Text == "/" ? Operator::Divide : Operator::Modulo;
+            const Operator op = at.Text == "*"   ? Operator::Multiply
+                                : at.Text == "/" ? Operator::Divide
+                                                 : Operator::Modulo;
             Consume();
             left = Binary(op, at, std::move(left), ParseUnary());
         }
@@ -795,7 +795,10 @@ private:
         LimitKey(call);
     }
 
-    [[noreturn]] void Fail(const Node& at, std::string message) { throw ParseFailure{{at.Line, at.Column, std::move(message)}}; }
+    [[noreturn]] void Fail(const Node& at, std::string message)
+    {
+        throw ParseFailure{{at.Line, at.Column, std::move(message)}};
+    }
 
     Lexer lexer_;
     Token current_;

@@ -20,8 +20,7 @@ public:
 
     FunctionCall(Evaluator& evaluator, const Node& node, std::vector<Value>& args)
         : e_(evaluator), node_(node), args_(args)
-    {
-    }
+    {}
 
     std::size_t Bars() const { return e_.n_; }
     const QuoteSeries& Quotes() const { return *e_.quotes_; }

@@ -63,8 +63,7 @@ void QuoteSeries::Reserve(std::size_t bars)
     OpenInt.reserve(bars);
 }
 
-void QuoteSeries::Append(Date date, double open, double high, double low, double close, double volume,
-                         double openInt)
+void QuoteSeries::Append(Date date, double open, double high, double low, double close, double volume, double openInt)
 {
     Dates.push_back(date);
     Open.push_back(open);

@@ -113,8 +113,8 @@ void Exec(sqlite3* db, const char* sql)
     }
 }
 
-template <typename T> void ReadArray(const Statement& s, int column, std::size_t bars, std::vector<T>& out,
-                                     const std::string& ticker)
+template <typename T>
+void ReadArray(const Statement& s, int column, std::size_t bars, std::vector<T>& out, const std::string& ticker)
 {
     if (s.Bytes(column) != bars * sizeof(T)) {
         throw DatabaseError("Quotes database: the quotes of " + ticker + " are damaged (array sizes differ).");
@@ -152,8 +152,8 @@ QuoteSeries ReadSeries(const Statement& s, int first, const std::string& ticker)
 void CheckSeries(const QuoteSeries& q)
 {
     const std::size_t n = q.Dates.size();
-    if (q.Open.size() != n || q.High.size() != n || q.Low.size() != n || q.Close.size() != n ||
-        q.Volume.size() != n || q.OpenInt.size() != n) {
+    if (q.Open.size() != n || q.High.size() != n || q.Low.size() != n || q.Close.size() != n || q.Volume.size() != n ||
+        q.OpenInt.size() != n) {
         throw DatabaseError("Quotes database: a quote series with arrays of different lengths cannot be stored.");
     }
     for (std::size_t i = 0; i < n; ++i) {
@@ -347,11 +347,14 @@ std::shared_ptr<const DatabaseSnapshot> QuotesDatabase::Snapshot()
                          "q.open, q.high, q.low, q.close, q.volume, q.openint FROM symbols s "
                          "LEFT JOIN quotes q ON q.symbol_id = s.id ORDER BY s.ticker");
         while (s.Step()) {
-            SymbolInfo info{s.Text(1), s.Text(2), static_cast<int>(s.Int(3)), static_cast<int>(s.Int(4)),
-                            static_cast<int>(s.Int(5)), static_cast<int>(s.Int(6))};
+            SymbolInfo info{s.Text(1),
+                            s.Text(2),
+                            static_cast<int>(s.Int(3)),
+                            static_cast<int>(s.Int(4)),
+                            static_cast<int>(s.Int(5)),
+                            static_cast<int>(s.Int(6))};
             indexOfId[s.Int(0)] = snap->Symbols.size();
-            snap->Quotes.push_back(s.IsNull(7) ? QuoteSeries{}
-                                                                                 : ReadSeries(s, 7, info.Ticker));
+            snap->Quotes.push_back(s.IsNull(7) ? QuoteSeries{} : ReadSeries(s, 7, info.Ticker));
             snap->Symbols.push_back(std::move(info));
         }
         snap->InList.resize(snap->Symbols.size());

@@ -3,7 +3,8 @@
 // Array loops marked with this are built twice on x86-64 Linux with GCC, for AVX2 and for the baseline, and the
 // loader picks the one the processor runs: twice the lanes where available, nothing lost where not. Never inlined:
 // GCC would otherwise inline a template's baseline build into its caller and never reach the AVX2 one.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) && !defined(TICKSIEVE_NO_VECTOR_CLONES)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) &&                           \
+    !defined(TICKSIEVE_NO_VECTOR_CLONES)
 #define TICKSIEVE_VECTOR_CLONES __attribute__((target_clones("avx2", "default"), noinline))
 // A loop that gains from fused multiply-adds is built once more for AVX2 with them, and the caller picks that build
 // where the processor has both.

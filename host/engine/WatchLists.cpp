@@ -195,12 +195,9 @@ std::string ReadListFile(const std::filesystem::path& file, std::string& text)
         return quoted + " cannot be read.";
     }
     switch (ReadWholeFile(file, kMaxListFileBytes, text)) {
-    case WholeFile::Read:
-        return {};
-    case WholeFile::TooLarge:
-        return quoted + " is larger than 64 MB: it is not a list of tickers.";
-    case WholeFile::CannotRead:
-        break;
+    case WholeFile::Read: return {};
+    case WholeFile::TooLarge: return quoted + " is larger than 64 MB: it is not a list of tickers.";
+    case WholeFile::CannotRead: break;
     }
     return quoted + " cannot be read.";
 }

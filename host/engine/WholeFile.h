@@ -8,7 +8,8 @@
 
 namespace ticksieve::engine {
 
-enum class WholeFile {
+enum class WholeFile
+{
     Read,
     CannotRead,
     TooLarge,

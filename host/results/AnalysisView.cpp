@@ -5,12 +5,12 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
-#include <QLocale>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
@@ -55,9 +55,8 @@ AnalysisView::AnalysisView(std::shared_ptr<const engine::DatabaseSnapshot> quote
 
     connect(table_, &ResultTable::RowSelected, this, &AnalysisView::ShowSymbol);
     connect(export_, &QPushButton::clicked, this, &AnalysisView::ExportClicked);
-    connect(style_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        chart_->SetStyle(index == 1 ? PriceChart::Style::Bars : PriceChart::Style::Candles);
-    });
+    connect(style_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { chart_->SetStyle(index == 1 ? PriceChart::Style::Bars : PriceChart::Style::Candles); });
 }
 
 void AnalysisView::SetResult(engine::AnalysisResult result, const RunContext& context)

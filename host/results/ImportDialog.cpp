@@ -231,12 +231,17 @@ engine::ImportReport ImportDialog::RunImport()
     engine::ImportReport report;
     RunBeside(
         [&] {
-            report = engine::ImportAscii(db_, path, options, [&](std::size_t d, std::size_t t) {
-                done = d;
-                total = std::max<std::size_t>(t, 1);
-            }, &cancel_);
+            report = engine::ImportAscii(
+                db_, path, options,
+                [&](std::size_t d, std::size_t t) {
+                    done = d;
+                    total = std::max<std::size_t>(t, 1);
+                },
+                &cancel_);
         },
-        [&] { progress_->setValue(static_cast<int>(1000.0 * static_cast<double>(done) / static_cast<double>(total))); });
+        [&] {
+            progress_->setValue(static_cast<int>(1000.0 * static_cast<double>(done) / static_cast<double>(total)));
+        });
     report_ = std::move(report);
     if (report_.Ok()) {
         progress_->setValue(1000);
@@ -261,10 +266,13 @@ engine::AnalysisResult RunAnalysisWithProgress(QWidget* parent, const engine::An
     engine::AnalysisResult result;
     RunBeside(
         [&] {
-            result = runner.Run(formulaText, request, [&](std::size_t d, std::size_t t) {
-                done = d;
-                total = std::max<std::size_t>(t, 1);
-            }, &cancel);
+            result = runner.Run(
+                formulaText, request,
+                [&](std::size_t d, std::size_t t) {
+                    done = d;
+                    total = std::max<std::size_t>(t, 1);
+                },
+                &cancel);
         },
         [&] { dialog.setValue(static_cast<int>(1000.0 * static_cast<double>(done) / static_cast<double>(total))); });
     dialog.reset();

@@ -8,8 +8,8 @@
 #include <QDateTimeAxis>
 #include <QGraphicsLayout>
 #include <QScatterSeries>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 #include <algorithm>
 
@@ -85,7 +85,9 @@ QValueAxis* NewPriceAxis(double low, double high, double pad)
         y->setMin(0);
     }
     const double span = y->max() - y->min();
-    y->setLabelFormat(span >= 50 ? QStringLiteral("%.0f") : span >= 5 ? QStringLiteral("%.1f") : QStringLiteral("%.2f"));
+    y->setLabelFormat(span >= 50  ? QStringLiteral("%.0f")
+                      : span >= 5 ? QStringLiteral("%.1f")
+                                  : QStringLiteral("%.2f"));
     return y;
 }
 
@@ -188,11 +190,10 @@ void PriceChart::Rebuild()
     chart->addSeries(candles);
     chart->addSeries(marks);
     AttachAxes(chart, NewDateAxis(quotes_, shown, compact_), NewPriceAxis(low, high, pad));
-    chart->setTitle(compact_ ? QString()
-                             : tr("%1: %2 bars, %3 passing bars marked")
-                                   .arg(ticker_)
-                                   .arg(shown.End - shown.Begin)
-                                   .arg(markedShown_));
+    chart->setTitle(
+        compact_
+            ? QString()
+            : tr("%1: %2 bars, %3 passing bars marked").arg(ticker_).arg(shown.End - shown.Begin).arg(markedShown_));
 }
 
 } // namespace ticksieve::results

@@ -60,8 +60,7 @@ QString RangeDescription(const engine::AnalysisResult& result, const RunContext&
 {
     const auto n = static_cast<std::size_t>(std::max(context.RangeN, 0));
     switch (context.RangeMode) {
-    case 1:
-        return QObject::tr("the last %1 of each symbol").arg(Count(n, QObject::tr("bar"), QObject::tr("bars")));
+    case 1: return QObject::tr("the last %1 of each symbol").arg(Count(n, QObject::tr("bar"), QObject::tr("bars")));
     case 2:
         if (result.LatestDate > 0 && n > 0) {
             const engine::Date from =
@@ -70,8 +69,7 @@ QString RangeDescription(const engine::AnalysisResult& result, const RunContext&
                 .arg(Count(n, QObject::tr("day"), QObject::tr("days")), DateText(from), DateText(result.LatestDate));
         }
         return QObject::tr("the last %1").arg(Count(n, QObject::tr("day"), QObject::tr("days")));
-    default:
-        return QObject::tr("all quotes");
+    default: return QObject::tr("all quotes");
     }
 }
 
@@ -99,9 +97,10 @@ QString ResultSummary(const engine::AnalysisResult& result, const RunContext& co
                  QLocale::system().toString(static_cast<qulonglong>(withRows)),
                  Count(result.SymbolsTested, QObject::tr("symbol"), QObject::tr("symbols")), range, cancelled);
     }
-    const QString tested = current ? QObject::tr("the current symbol %1 was tested").arg(context.CurrentSymbol)
-                                   : QObject::tr("%1 tested").arg(Count(result.SymbolsTested, QObject::tr("symbol was"),
-                                                                        QObject::tr("symbols were")));
+    const QString tested =
+        current ? QObject::tr("the current symbol %1 was tested").arg(context.CurrentSymbol)
+                : QObject::tr("%1 tested")
+                      .arg(Count(result.SymbolsTested, QObject::tr("symbol was"), QObject::tr("symbols were")));
     const QString latest = result.LatestDate > 0
                                ? QObject::tr("the latest date in the database is %1").arg(DateText(result.LatestDate))
                                : QObject::tr("the symbols tested have no quotes");

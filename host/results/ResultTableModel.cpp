@@ -22,8 +22,8 @@ void AppendValue(std::string& out, double value, int decimals)
         return;
     }
     char text[400];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed,
-                                         std::clamp(decimals, 0, 9));
+    const auto [end, ec] =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, std::clamp(decimals, 0, 9));
     if (ec == std::errc()) {
         out.append(text, end);
     } else {
@@ -55,8 +55,9 @@ void AppendDate(std::string& out, engine::Date date)
     }
     const auto digit = [](int n) { return static_cast<char>('0' + n % 10); };
     const int year = date / 10000 % 10000, month = date / 100 % 100, day = date % 100;
-    const char text[10] = {digit(year / 1000), digit(year / 100), digit(year / 10), digit(year), '-',
-                           digit(month / 10),  digit(month),      '-',             digit(day / 10), digit(day)};
+    const char text[10] = {
+        digit(year / 1000), digit(year / 100), digit(year / 10), digit(year), '-', digit(month / 10), digit(month), '-',
+        digit(day / 10),    digit(day)};
     out.append(text, sizeof text);
 }
 
@@ -77,8 +78,7 @@ void AppendCsvField(std::string& out, const std::string& s)
 }
 
 // Ranks of texts without regard to case: equal texts (ignoring case) get equal ranks.
-template <typename Text>
-std::vector<double> CaseInsensitiveRanks(const std::vector<Text>& texts)
+template <typename Text> std::vector<double> CaseInsensitiveRanks(const std::vector<Text>& texts)
 {
     std::vector<QString> strings;
     strings.reserve(texts.size());
@@ -154,14 +154,10 @@ int ResultTableModel::columnCount(const QModelIndex& parent) const
 QString ResultTableModel::ColumnTitle(int column) const
 {
     switch (KindOf(column)) {
-    case Kind::Ticker:
-        return QStringLiteral("Ticker");
-    case Kind::Date:
-        return QStringLiteral("Date/Time");
-    case Kind::Trade:
-        return QStringLiteral("Trade");
-    case Kind::Value:
-        break;
+    case Kind::Ticker: return QStringLiteral("Ticker");
+    case Kind::Date: return QStringLiteral("Date/Time");
+    case Kind::Trade: return QStringLiteral("Trade");
+    case Kind::Value: break;
     }
     return QString::fromStdString(result_.Columns[static_cast<std::size_t>(column - FixedColumns())].Title).trimmed();
 }
@@ -178,14 +174,10 @@ std::string ResultTableModel::CellText(int row, int column) const
 {
     const std::size_t r = ResultRow(row);
     switch (KindOf(column)) {
-    case Kind::Ticker:
-        return result_.Ticker(r);
-    case Kind::Date:
-        return engine::FormatDate(result_.Rows[r].BarDate);
-    case Kind::Trade:
-        return Signal(r);
-    case Kind::Value:
-        break;
+    case Kind::Ticker: return result_.Ticker(r);
+    case Kind::Date: return engine::FormatDate(result_.Rows[r].BarDate);
+    case Kind::Trade: return Signal(r);
+    case Kind::Value: break;
     }
     const auto c = static_cast<std::size_t>(column - FixedColumns());
     std::string text;
@@ -208,15 +200,13 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const
     }
     const std::size_t r = ResultRow(index.row());
     switch (kind) {
-    case Kind::Ticker:
-        return tickerTexts_[result_.Rows[r].Symbol];
+    case Kind::Ticker: return tickerTexts_[result_.Rows[r].Symbol];
     case Kind::Date:
         if (role == SortRole) {
             return result_.Rows[r].BarDate;
         }
         break;
-    case Kind::Trade:
-        return QString::fromStdString(Signal(r));
+    case Kind::Trade: return QString::fromStdString(Signal(r));
     case Kind::Value:
         if (role == SortRole) {
             return result_.Value(r, static_cast<std::size_t>(column - FixedColumns()));
@@ -302,8 +292,8 @@ void ResultTableModel::sort(int column, Qt::SortOrder order)
         for (std::size_t i = 0; i < order_.size(); ++i) {
             entries[i] = {keys[order_[i]], order_[i]};
         }
-        const auto nulls = std::stable_partition(entries.begin(), entries.end(),
-                                                 [](const Entry& e) { return !std::isnan(e.Key); });
+        const auto nulls =
+            std::stable_partition(entries.begin(), entries.end(), [](const Entry& e) { return !std::isnan(e.Key); });
         if (order == Qt::DescendingOrder) {
             std::stable_sort(entries.begin(), nulls, [](const Entry& a, const Entry& b) { return a.Key > b.Key; });
         } else {
@@ -323,8 +313,8 @@ void ResultTableModel::sort(int column, Qt::SortOrder order)
         QModelIndexList moved;
         moved.reserve(persistent.size());
         for (qsizetype i = 0; i < persistent.size(); ++i) {
-            moved.push_back(index(static_cast<int>(shownAt[persistentRows[static_cast<std::size_t>(i)]]),
-                                  persistent[i].column()));
+            moved.push_back(
+                index(static_cast<int>(shownAt[persistentRows[static_cast<std::size_t>(i)]]), persistent[i].column()));
         }
         changePersistentIndexList(persistent, moved);
     }

@@ -15,9 +15,9 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QHeaderView>
-#include <QThread>
 #include <QLabel>
 #include <QTableWidget>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace ticksieve::standin {
@@ -72,7 +72,8 @@ QWidget* PlainTable(const engine::AnalysisResult& result)
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(table, 1);
-    layout->addWidget(new QLabel(QStringLiteral("%1 rows; the first %2 are listed.").arg(result.Rows.size()).arg(rows)));
+    layout->addWidget(
+        new QLabel(QStringLiteral("%1 rows; the first %2 are listed.").arg(result.Rows.size()).arg(rows)));
     return box;
 }
 #endif
@@ -175,7 +176,10 @@ public:
     }
 
 #if defined(TICKSIEVE_HOST_HAS_RESULTS)
-    bool CanImport() const override { return db_ != nullptr; }
+    bool CanImport() const override
+    {
+        return db_ != nullptr;
+    }
     void Import(QWidget* parent) override
     {
         if (!db_)
@@ -221,7 +225,10 @@ public:
         return list;
     }
 
-    bool HasWatchLists() const override { return db_ != nullptr; }
+    bool HasWatchLists() const override
+    {
+        return db_ != nullptr;
+    }
 
     QStringList WatchListNames() override
     {

@@ -115,8 +115,7 @@ void HostAnalysis::Scan()
 
 HostApplication::HostApplication(HostWindow& window, QString version, QObject* parent)
     : QObject(parent), window_(window), version_(std::move(version))
-{
-}
+{}
 
 QString HostApplication::DatabasePath() const
 {

@@ -11,25 +11,25 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QHBoxLayout>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSplitter>
-#include <QStatusBar>
-#include <QTableView>
 #include <QDir>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -74,14 +74,10 @@ int ReadNumber(CProgramSettings& settings, const char* key, int fallback)
 QString RangeText(int mode, int n)
 {
     switch (mode) {
-    case 0:
-        return QStringLiteral("all quotes");
-    case 1:
-        return QStringLiteral("last %1 bar(s)").arg(n);
-    case 2:
-        return QStringLiteral("last %1 day(s)").arg(n);
-    default:
-        return QStringLiteral("range mode %1, n = %2").arg(mode).arg(n);
+    case 0: return QStringLiteral("all quotes");
+    case 1: return QStringLiteral("last %1 bar(s)").arg(n);
+    case 2: return QStringLiteral("last %1 day(s)").arg(n);
+    default: return QStringLiteral("range mode %1, n = %2").arg(mode).arg(n);
     }
 }
 
@@ -115,12 +111,12 @@ AnalysisWindow::AnalysisWindow(QWidget* parent) : QWidget(parent, Qt::Window)
 
 void AnalysisWindow::Show(const AnalysisSettings& settings, QWidget* result)
 {
-    settingsLabel_->setText(QStringLiteral("%1 of %2\nApply to: %3\nRange: %4")
-                                .arg(settings.Scan ? QStringLiteral("Scan") : QStringLiteral("Exploration"),
-                                     settings.FormulaPath.isEmpty() ? QStringLiteral("(no formula loaded)")
-                                                                    : settings.FormulaPath,
-                                     ApplyToText(settings.ApplyTo, settings.CurrentSymbol),
-                                     RangeText(settings.RangeMode, settings.RangeN)));
+    settingsLabel_->setText(
+        QStringLiteral("%1 of %2\nApply to: %3\nRange: %4")
+            .arg(settings.Scan ? QStringLiteral("Scan") : QStringLiteral("Exploration"),
+                 settings.FormulaPath.isEmpty() ? QStringLiteral("(no formula loaded)") : settings.FormulaPath,
+                 ApplyToText(settings.ApplyTo, settings.CurrentSymbol),
+                 RangeText(settings.RangeMode, settings.RangeN)));
     formula_->setPlainText(settings.FormulaText);
     delete result_;
     result_ = result;
@@ -272,14 +268,9 @@ bool HostWindow::event(QEvent* event)
         break;
     case QEvent::Show:
     case QEvent::Resize:
-    case QEvent::LayoutRequest:
-        PublishClientArea();
-        break;
-    case QEvent::Move:
-        FitToScreen();
-        break;
-    default:
-        break;
+    case QEvent::LayoutRequest: PublishClientArea(); break;
+    case QEvent::Move: FitToScreen(); break;
+    default: break;
     }
     return done;
 }
@@ -417,16 +408,19 @@ void HostWindow::BuildWatchListMenu(QMenu* menu)
 {
     QAction* create = menu->addAction(QStringLiteral("&New Watchlist..."), this, [this] { NewWatchListClicked(); });
     create->setObjectName(QStringLiteral("mNewWatchlist"));
-    QAction* rename = menu->addAction(QStringLiteral("&Rename Watchlist..."), this, &HostWindow::RenameWatchListClicked);
+    QAction* rename =
+        menu->addAction(QStringLiteral("&Rename Watchlist..."), this, &HostWindow::RenameWatchListClicked);
     rename->setObjectName(QStringLiteral("mRenameWatchlist"));
-    QAction* remove = menu->addAction(QStringLiteral("&Delete Watchlist..."), this, &HostWindow::DeleteWatchListClicked);
+    QAction* remove =
+        menu->addAction(QStringLiteral("&Delete Watchlist..."), this, &HostWindow::DeleteWatchListClicked);
     remove->setObjectName(QStringLiteral("mDeleteWatchlist"));
     menu->addSeparator();
     QMenu* addTo = menu->addMenu(QStringLiteral("&Add Selected Symbols To"));
     addTo->setObjectName(QStringLiteral("mAddToWatchlist"));
     connect(addTo, &QMenu::aboutToShow, this, [this, addTo] { FillAddToMenu(addTo, symbols_->SelectedTickers()); });
-    QAction* takeOut = menu->addAction(QStringLiteral("Re&move Selected Symbols from the Shown Watchlist"), this,
-                                       [this] { RemoveFromWatchList(symbols_->ShownWatchList(), symbols_->SelectedTickers()); });
+    QAction* takeOut =
+        menu->addAction(QStringLiteral("Re&move Selected Symbols from the Shown Watchlist"), this,
+                        [this] { RemoveFromWatchList(symbols_->ShownWatchList(), symbols_->SelectedTickers()); });
     takeOut->setObjectName(QStringLiteral("mRemoveFromWatchlist"));
     menu->addSeparator();
     QAction* import = menu->addAction(QStringLiteral("&Import Tickers..."), this, &HostWindow::ImportWatchListClicked);
@@ -460,8 +454,9 @@ void HostWindow::ShowSymbolContextMenu(const QPoint& at)
         return;
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("symbolContextMenu"));
-    QMenu* addTo = menu.addMenu(tickers.size() == 1 ? QStringLiteral("Add %1 to Watchlist").arg(tickers.front())
-                                                    : QStringLiteral("Add %1 Symbols to Watchlist").arg(tickers.size()));
+    QMenu* addTo =
+        menu.addMenu(tickers.size() == 1 ? QStringLiteral("Add %1 to Watchlist").arg(tickers.front())
+                                         : QStringLiteral("Add %1 Symbols to Watchlist").arg(tickers.size()));
     addTo->setObjectName(QStringLiteral("mContextAddTo"));
     FillAddToMenu(addTo, tickers);
     const int shown = symbols_->ShownWatchList();
@@ -487,17 +482,19 @@ void HostWindow::ShowResultContextMenu(QWidget* result, const QPoint& at)
         return;
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("resultContextMenu"));
-    QMenu* addTo = menu.addMenu(tickers.size() == 1 ? QStringLiteral("Add %1 to Watchlist").arg(tickers.front())
-                                                    : QStringLiteral("Add %1 Symbols to Watchlist").arg(tickers.size()));
+    QMenu* addTo =
+        menu.addMenu(tickers.size() == 1 ? QStringLiteral("Add %1 to Watchlist").arg(tickers.front())
+                                         : QStringLiteral("Add %1 Symbols to Watchlist").arg(tickers.size()));
     FillAddToMenu(addTo, tickers);
     // The watchlists that hold one of the symbols, to take them out again.
-    QMenu* removeFrom = menu.addMenu(tickers.size() == 1 ? QStringLiteral("Remove %1 from Watchlist").arg(tickers.front())
-                                                         : QStringLiteral("Remove %1 Symbols from Watchlist").arg(tickers.size()));
+    QMenu* removeFrom =
+        menu.addMenu(tickers.size() == 1 ? QStringLiteral("Remove %1 from Watchlist").arg(tickers.front())
+                                         : QStringLiteral("Remove %1 Symbols from Watchlist").arg(tickers.size()));
     const QStringList names = backend_->WatchListNames();
     for (int n = 0; n < names.size(); ++n) {
         const QStringList members = backend_->WatchListMembers(n);
-        if (!names[n].isEmpty() && std::any_of(tickers.begin(), tickers.end(),
-                                               [&](const QString& t) { return members.contains(t); }))
+        if (!names[n].isEmpty() &&
+            std::any_of(tickers.begin(), tickers.end(), [&](const QString& t) { return members.contains(t); }))
             removeFrom->addAction(names[n], this, [this, n, tickers] { RemoveFromWatchList(n, tickers); });
     }
     removeFrom->setEnabled(!removeFrom->isEmpty());
@@ -529,9 +526,10 @@ bool HostWindow::AddToWatchList(int list, const QStringList& tickers)
         return false;
     }
     const QString name = backend_->WatchListNames().value(list);
-    statusBar()->showMessage(QStringLiteral("%1 added to \"%2\".")
-                                 .arg(added == 1 ? QStringLiteral("1 symbol") : QStringLiteral("%1 symbols").arg(added), name),
-                             8000);
+    statusBar()->showMessage(
+        QStringLiteral("%1 added to \"%2\".")
+            .arg(added == 1 ? QStringLiteral("1 symbol") : QStringLiteral("%1 symbols").arg(added), name),
+        8000);
     ReloadSymbols();
     return true;
 }
@@ -584,8 +582,8 @@ int HostWindow::ChooseWatchList(const QString& title, const QString& label)
     }
     const int shown = symbols_->ShownWatchList();
     bool ok = false;
-    const QString chosen = QInputDialog::getItem(this, title, label, items, std::max(0, int(numbers.indexOf(shown))),
-                                                 false, &ok);
+    const QString chosen =
+        QInputDialog::getItem(this, title, label, items, std::max(0, int(numbers.indexOf(shown))), false, &ok);
     return ok ? numbers.value(int(items.indexOf(chosen)), -1) : -1;
 }
 
@@ -611,10 +609,11 @@ void HostWindow::DeleteWatchListClicked()
     if (list < 0)
         return;
     const QString name = backend_->WatchListNames().value(list);
-    if (QMessageBox::question(this, QStringLiteral("Delete Watchlist"),
-                              QStringLiteral("Delete the watchlist \"%1\" (%2 symbols)? The symbols stay in the database.")
-                                  .arg(name)
-                                  .arg(backend_->WatchListMembers(list).size())) != QMessageBox::Yes)
+    if (QMessageBox::question(
+            this, QStringLiteral("Delete Watchlist"),
+            QStringLiteral("Delete the watchlist \"%1\" (%2 symbols)? The symbols stay in the database.")
+                .arg(name)
+                .arg(backend_->WatchListMembers(list).size())) != QMessageBox::Yes)
         return;
     const QString error = backend_->DeleteWatchList(list);
     if (!error.isEmpty())

@@ -13,7 +13,10 @@ public:
         std::filesystem::create_directories(folder, error);
         return error ? QString::fromStdString(error.message()) : QString();
     }
-    QString Summary() override { return QStringLiteral("No formula engine in this build: formulas are not evaluated."); }
+    QString Summary() override
+    {
+        return QStringLiteral("No formula engine in this build: formulas are not evaluated.");
+    }
     std::optional<std::vector<std::string>> CategoryNames(int) override { return std::nullopt; }
     QWidget* RunAnalysis(QWidget*, const AnalysisSettings&) override { return nullptr; }
 };

@@ -82,10 +82,11 @@ StartOptions ParseStartOptions(const QApplication& app)
     QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Create the demo database there if it has none."));
     QCommandLineOption version(QStringLiteral("host-version"), QStringLiteral("Version text to report."),
                                QStringLiteral("text"), QStringLiteral("5.00"));
-    QCommandLineOption registerTool(QStringLiteral("register-tool"),
-                                    QStringLiteral("Add a Tools-menu entry NAME=COMMAND unless one of that name exists, "
-                                                   "then end (needs no display)."),
-                                    QStringLiteral("NAME=COMMAND"));
+    QCommandLineOption registerTool(
+        QStringLiteral("register-tool"),
+        QStringLiteral("Add a Tools-menu entry NAME=COMMAND unless one of that name exists, "
+                       "then end (needs no display)."),
+        QStringLiteral("NAME=COMMAND"));
     parser.addOptions({database, demo, version, registerTool});
     parser.process(app);
     return {parser.value(database), parser.isSet(demo), parser.value(version)};

@@ -71,7 +71,8 @@ int RunLibraryUpgradeJob(const std::filesystem::path& programFolder, const Upgra
         if (outcome.Status == ConversionStatus::AlreadyCurrent || outcome.Status == ConversionStatus::NothingToConvert)
             return 0;
         log << "The scan library " << library.string() << " was not converted: "
-            << (outcome.Status == ConversionStatus::WriteFailed ? std::string("the file is read-only.") : outcome.Message)
+            << (outcome.Status == ConversionStatus::WriteFailed ? std::string("the file is read-only.")
+                                                                : outcome.Message)
             << " It has been left as it is.\n";
         return 1;
     }
@@ -88,8 +89,7 @@ int RunLibraryUpgradeJob(const std::filesystem::path& programFolder, const Upgra
     switch (outcome.Status) {
     case ConversionStatus::Converted:
     case ConversionStatus::NothingToConvert:
-    case ConversionStatus::AlreadyCurrent:
-        return 0;
+    case ConversionStatus::AlreadyCurrent: return 0;
     case ConversionStatus::OutOfMemory: {
         // Put the saved copy back and remove it, as after a conversion that never started.
         const FileReadOutcome saved = ReadScanLibraryFile(backup);

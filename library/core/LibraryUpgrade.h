@@ -9,7 +9,8 @@
 
 namespace ticksieve {
 
-enum class ConversionStatus {
+enum class ConversionStatus
+{
     Converted,        // the older rows now carry bracket counts
     NothingToConvert, // the library holds no scans
     AlreadyCurrent,   // the library reads in the current layout; it is left alone

@@ -52,11 +52,8 @@ FileReadOutcome ReadScanLibraryFile(const std::filesystem::path& path)
 {
     FileReadOutcome file = ReadWholeFile(path, kMaxScanLibraryBytes);
     switch (file.Status) {
-    case ReadStatus::Ok:
-        break;
-    case ReadStatus::Missing:
-        file.Error = "The file " + path.string() + " is not a regular file.";
-        break;
+    case ReadStatus::Ok: break;
+    case ReadStatus::Missing: file.Error = "The file " + path.string() + " is not a regular file."; break;
     case ReadStatus::TooLarge:
         file.Error = "The file " + path.string() + " is " + std::to_string(file.Size) +
                      " bytes long, more than a scan library can be.";
@@ -81,8 +78,7 @@ std::size_t SavedRowCount(const ScreenState& screen)
 
 ScanLibrary::ScanLibrary(const std::filesystem::path& programFolder, DeviceOpener opener)
     : path_(programFolder / kScanLibraryFileName), opener_(std::move(opener))
-{
-}
+{}
 
 LibraryOutcome ScanLibrary::Load()
 {

@@ -36,7 +36,13 @@ struct SaveNewFileOutcome
     std::string Error;     // empty when nothing went wrong
 };
 
-enum class InPlaceResult { NothingToSave, NeedsName, Saved, Failed };
+enum class InPlaceResult
+{
+    NothingToSave,
+    NeedsName,
+    Saved,
+    Failed
+};
 
 struct InPlaceOutcome
 {

@@ -222,12 +222,9 @@ private:
         if (type != kEmpty && type != kInt32)
             reusable_ = false;
         switch (type) {
-        case kEmpty:
-            return std::nullopt;
-        case kInt16:
-            return Int16(field);
-        case kInt32:
-            return Int32(field);
+        case kEmpty: return std::nullopt;
+        case kInt16: return Int16(field);
+        case kInt32: return Int32(field);
         case kDouble: {
             const double value = Double(field);
             if (!std::isfinite(value) || value != std::trunc(value) ||
@@ -243,8 +240,7 @@ private:
                 return std::nullopt;
             return value;
         }
-        default:
-            Fail(std::string(field) + " has the unknown value type " + std::to_string(type), 2);
+        default: Fail(std::string(field) + " has the unknown value type " + std::to_string(type), 2);
         }
     }
 

@@ -16,7 +16,11 @@ inline constexpr std::uint64_t kMaxScanLibraryBytes = std::uint64_t{256} << 20;
 
 // Rows of the current layout end with the two bracket counts; rows of the
 // older layout end after the sentence.
-enum class RowLayout { Current, Older };
+enum class RowLayout
+{
+    Current,
+    Older
+};
 
 struct LibraryReadError
 {

@@ -25,17 +25,10 @@ void LibraryCommands::Save()
     const ScreenState screen = host_.CurrentScreen();
     const InPlaceOutcome outcome = library_.SaveInPlace(screen);
     switch (outcome.Result) {
-    case InPlaceResult::NothingToSave:
-        return;
-    case InPlaceResult::Saved:
-        host_.SetScanNumbers(outcome.RecordNumber);
-        return;
-    case InPlaceResult::Failed:
-        messages_.Critical("File save", QString::fromStdString(outcome.Error));
-        return;
-    case InPlaceResult::NeedsName:
-        ShowSaveWindow(screen.AnalysisType);
-        return;
+    case InPlaceResult::NothingToSave: return;
+    case InPlaceResult::Saved: host_.SetScanNumbers(outcome.RecordNumber); return;
+    case InPlaceResult::Failed: messages_.Critical("File save", QString::fromStdString(outcome.Error)); return;
+    case InPlaceResult::NeedsName: ShowSaveWindow(screen.AnalysisType); return;
     }
 }
 

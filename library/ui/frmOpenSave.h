@@ -33,7 +33,12 @@ class frmOpenSave : public QDialog
 
 public:
     // Tree pictures.
-    enum Picture { ClosedFolder = 1, OpenFolder = 2, Document = 3 };
+    enum Picture
+    {
+        ClosedFolder = 1,
+        OpenFolder = 2,
+        Document = 3
+    };
     static constexpr int KeyRole = Qt::UserRole;         // "R", "X" + folder id, "Z" + record number
     static constexpr int PictureRole = Qt::UserRole + 1; // the Picture shown
 

@@ -50,8 +50,8 @@ private slots:
         QVERIFY(!window.picIcon->pixmap().isNull());
         QCOMPARE(window.cmdOK->text(), QStringLiteral("OK"));
         QCOMPARE(window.cmdSysInfo->text(), QStringLiteral("&System Info..."));
-        for (const char* name : {"picIcon", "lblVersion", "lblBuild", "lblDescription", "lblDisclaimer", "cmdOK",
-                                 "cmdSysInfo"})
+        for (const char* name :
+             {"picIcon", "lblVersion", "lblBuild", "lblDescription", "lblDisclaimer", "cmdOK", "cmdSysInfo"})
             QVERIFY2(window.findChild<QWidget*>(name), name);
     }
 

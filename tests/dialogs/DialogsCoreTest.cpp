@@ -61,9 +61,9 @@ TEST(PreferenceFields, TabsAndGroupsInWindowOrder)
     for (const auto& group : PreferenceLayout().at(1).Groups)
         secondTabGroups.push_back(group.Caption);
     EXPECT_EQ(tabs, (std::vector<std::string>{"   Indicators 1   ", "   Indicators 2   ", "   Indicators 3   ",
-                                               "   Indicators 4   "}));
+                                              "   Indicators 4   "}));
     EXPECT_EQ(secondTabGroups, (std::vector<std::string>{"Moving Averages (Price)", "Bollinger Bands",
-                                                          "Stochastic Slow %K", "Stochastic Slow %D"}));
+                                                         "Stochastic Slow %K", "Stochastic Slow %D"}));
     // The first fields in control order: ADX, then CCI's array and range.
     const auto fields = AllPreferenceFields();
     ASSERT_GE(fields.size(), 3u);
@@ -72,7 +72,12 @@ TEST(PreferenceFields, TabsAndGroupsInWindowOrder)
 
 TEST(PreferenceFields, TagsAndNames)
 {
-    struct Case { FieldId id; const char* tag; const char* name; };
+    struct Case
+    {
+        FieldId id;
+        const char* tag;
+        const char* name;
+    };
     for (const Case& c : {Case{{2, 1}, " 21", "I21"}, Case{{17, 1}, "171", "I171"}, Case{{34, 2}, "342", "I342"},
                           Case{{9, 2}, " 92", "I92"}}) {
         EXPECT_EQ(FieldTag(c.id), c.tag);
@@ -104,7 +109,11 @@ TEST(PreferenceFields, KindsAndListEntries)
 
 TEST(PreferenceFields, DefaultsComeFromTheCatalogue)
 {
-    struct Case { FieldId id; const char* value; };
+    struct Case
+    {
+        FieldId id;
+        const char* value;
+    };
     for (const Case& c : {Case{{2, 1}, "14"}, Case{{3, 1}, "Close"}, Case{{3, 2}, "14"}, Case{{17, 1}, "1.02"},
                           Case{{17, 2}, "0.2"}, Case{{15, 3}, "False"}, Case{{6, 3}, "9"}, Case{{27, 2}, "10"},
                           Case{{2, 2}, ""}, Case{{0, 1}, ""}, Case{{99, 1}, ""}})
@@ -122,8 +131,7 @@ struct KeyCase
 };
 
 class KeyFilter : public testing::TestWithParam<KeyCase>
-{
-};
+{};
 
 TEST_P(KeyFilter, DecidesByFieldKind)
 {
@@ -131,32 +139,32 @@ TEST_P(KeyFilter, DecidesByFieldKind)
     EXPECT_EQ(KeyPasses(c.kind, c.key, c.result), c.passes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, KeyFilter,
-    testing::Values(KeyCase{"PeriodDigit", FieldKind::Period, U'7', "147", true},
-                    KeyCase{"PeriodLetter", FieldKind::Period, U'a', "14a", false},
-                    KeyCase{"PeriodPoint", FieldKind::Period, U'.', "14.", false},
-                    KeyCase{"PeriodMinus", FieldKind::Period, U'-', "-14", false},
-                    KeyCase{"PeriodBackspace", FieldKind::Period, U'\b', "1", true},
-                    KeyCase{"DecimalFirstDigit", FieldKind::Decimal, U'0', "0", true},
-                    KeyCase{"DecimalPointAfterDigit", FieldKind::Decimal, U'.', "0.", true},
-                    KeyCase{"DecimalSecondPoint", FieldKind::Decimal, U'.', "0.05.", false},
-                    KeyCase{"DecimalLeadingPoint", FieldKind::Decimal, U'.', ".", false},
-                    KeyCase{"DecimalSlash", FieldKind::Decimal, U'/', "0/", false},
-                    KeyCase{"DecimalLetter", FieldKind::Decimal, U'e', "1e", false},
-                    KeyCase{"DecimalMinus", FieldKind::Decimal, U'-', "-", false},
-                    KeyCase{"DecimalBackspace", FieldKind::Decimal, U'\b', "0.", true},
-                    KeyCase{"FreeTextStar", FieldKind::FreeText, U'*', "Close*", true},
-                    KeyCase{"FreeTextSpace", FieldKind::FreeText, U' ', "Close ", true},
-                    KeyCase{"ArrayLetter", FieldKind::ArrayList, U'H', "H", true},
-                    KeyCase{"ArrayBracketAndPoint", FieldKind::ArrayList, U'(', "(", true},
-                    KeyCase{"ArrayPoint", FieldKind::ArrayList, U'.', "A.", true},
-                    KeyCase{"ArraySpace", FieldKind::ArrayList, U' ', "Close ", false},
-                    KeyCase{"ArrayStar", FieldKind::ArrayList, U'*', "Close*", false},
-                    KeyCase{"ArrayAccentedLetter", FieldKind::ArrayList, U'\u00e9', "\u00e9", false},
-                    KeyCase{"AbsModeLetter", FieldKind::AbsMode, U'T', "T", true},
-                    KeyCase{"AbsModeComma", FieldKind::AbsMode, U',', ",", false}),
-    [](const testing::TestParamInfo<KeyCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, KeyFilter,
+                         testing::Values(KeyCase{"PeriodDigit", FieldKind::Period, U'7', "147", true},
+                                         KeyCase{"PeriodLetter", FieldKind::Period, U'a', "14a", false},
+                                         KeyCase{"PeriodPoint", FieldKind::Period, U'.', "14.", false},
+                                         KeyCase{"PeriodMinus", FieldKind::Period, U'-', "-14", false},
+                                         KeyCase{"PeriodBackspace", FieldKind::Period, U'\b', "1", true},
+                                         KeyCase{"DecimalFirstDigit", FieldKind::Decimal, U'0', "0", true},
+                                         KeyCase{"DecimalPointAfterDigit", FieldKind::Decimal, U'.', "0.", true},
+                                         KeyCase{"DecimalSecondPoint", FieldKind::Decimal, U'.', "0.05.", false},
+                                         KeyCase{"DecimalLeadingPoint", FieldKind::Decimal, U'.', ".", false},
+                                         KeyCase{"DecimalSlash", FieldKind::Decimal, U'/', "0/", false},
+                                         KeyCase{"DecimalLetter", FieldKind::Decimal, U'e', "1e", false},
+                                         KeyCase{"DecimalMinus", FieldKind::Decimal, U'-', "-", false},
+                                         KeyCase{"DecimalBackspace", FieldKind::Decimal, U'\b', "0.", true},
+                                         KeyCase{"FreeTextStar", FieldKind::FreeText, U'*', "Close*", true},
+                                         KeyCase{"FreeTextSpace", FieldKind::FreeText, U' ', "Close ", true},
+                                         KeyCase{"ArrayLetter", FieldKind::ArrayList, U'H', "H", true},
+                                         KeyCase{"ArrayBracketAndPoint", FieldKind::ArrayList, U'(', "(", true},
+                                         KeyCase{"ArrayPoint", FieldKind::ArrayList, U'.', "A.", true},
+                                         KeyCase{"ArraySpace", FieldKind::ArrayList, U' ', "Close ", false},
+                                         KeyCase{"ArrayStar", FieldKind::ArrayList, U'*', "Close*", false},
+                                         KeyCase{"ArrayAccentedLetter", FieldKind::ArrayList, U'\u00e9', "\u00e9",
+                                                 false},
+                                         KeyCase{"AbsModeLetter", FieldKind::AbsMode, U'T', "T", true},
+                                         KeyCase{"AbsModeComma", FieldKind::AbsMode, U',', ",", false}),
+                         [](const testing::TestParamInfo<KeyCase>& param) { return std::string(param.param.name); });
 
 TEST(PreferenceValues, FreshStoreGivesDefaultsAndStoredValuesWin)
 {
@@ -182,8 +190,7 @@ struct SaveCase
 };
 
 class SaveRules : public testing::TestWithParam<SaveCase>
-{
-};
+{};
 
 TEST_P(SaveRules, StoresCheckedTrimmedText)
 {
@@ -201,20 +208,19 @@ TEST_P(SaveRules, StoresCheckedTrimmedText)
     EXPECT_EQ(shown, c.shownAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fields, SaveRules,
-    testing::Values(SaveCase{"ClearedPeriodBoxGetsDefault", {2, 1}, "", "14", "14"},
-                    SaveCase{"NonNumberInPeriodBoxGetsDefault", {2, 1}, "fourteen", "14", "14"},
-                    SaveCase{"NumberIsTrimmed", {2, 1}, " 21 ", "21", " 21 "},
-                    SaveCase{"SarDecimalKept", {17, 2}, "0.05", "0.05", "0.05"},
-                    SaveCase{"SarNonNumberGetsDefault", {17, 1}, "0.0.2", "1.02", "1.02"},
-                    SaveCase{"EmptyArrayListGetsDefault", {28, 1}, "", "Close", "Close"},
-                    SaveCase{"BlankArrayListGetsDefault", {3, 1}, "  ", "Close", "Close"},
-                    SaveCase{"TypedArrayKept", {16, 1}, "High", "High", "High"},
-                    SaveCase{"AbsModeTrue", {15, 3}, "True", "True", "True"},
-                    SaveCase{"AmaFactorExpressionKept", {34, 2}, "Close*2", "Close*2", "Close*2"},
-                    SaveCase{"AmaFactorEmptyIsNotChecked", {35, 3}, "", "", ""}),
-    [](const testing::TestParamInfo<SaveCase>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Fields, SaveRules,
+                         testing::Values(SaveCase{"ClearedPeriodBoxGetsDefault", {2, 1}, "", "14", "14"},
+                                         SaveCase{"NonNumberInPeriodBoxGetsDefault", {2, 1}, "fourteen", "14", "14"},
+                                         SaveCase{"NumberIsTrimmed", {2, 1}, " 21 ", "21", " 21 "},
+                                         SaveCase{"SarDecimalKept", {17, 2}, "0.05", "0.05", "0.05"},
+                                         SaveCase{"SarNonNumberGetsDefault", {17, 1}, "0.0.2", "1.02", "1.02"},
+                                         SaveCase{"EmptyArrayListGetsDefault", {28, 1}, "", "Close", "Close"},
+                                         SaveCase{"BlankArrayListGetsDefault", {3, 1}, "  ", "Close", "Close"},
+                                         SaveCase{"TypedArrayKept", {16, 1}, "High", "High", "High"},
+                                         SaveCase{"AbsModeTrue", {15, 3}, "True", "True", "True"},
+                                         SaveCase{"AmaFactorExpressionKept", {34, 2}, "Close*2", "Close*2", "Close*2"},
+                                         SaveCase{"AmaFactorEmptyIsNotChecked", {35, 3}, "", "", ""}),
+                         [](const testing::TestParamInfo<SaveCase>& param) { return std::string(param.param.name); });
 
 TEST(PreferenceValues, SaveWritesEveryFieldOnce)
 {
@@ -229,8 +235,7 @@ TEST(PreferenceValues, SaveWritesEveryFieldOnce)
 class TableRegistry : public SystemRegistry
 {
 public:
-    bool GetKeyValue(InfoRoot root, const std::string& key, const std::string& name,
-                     std::string& output) const override
+    bool GetKeyValue(InfoRoot root, const std::string& key, const std::string& name, std::string& output) const override
     {
         const auto found = values.find(key + "|" + name);
         if (root != InfoRoot::LocalMachine || found == values.end()) {
@@ -255,8 +260,7 @@ struct SysInfoCase
 };
 
 class SysInfo : public testing::TestWithParam<SysInfoCase>
-{
-};
+{};
 
 TEST_P(SysInfo, FindsAndStartsTheTool)
 {
@@ -286,22 +290,22 @@ TEST_P(SysInfo, FindsAndStartsTheTool)
 
 INSTANTIATE_TEST_SUITE_P(
     Registry, SysInfo,
-    testing::Values(
-        SysInfoCase{"PathValueStartedDirectly", "C:\\Tools\\msinfo32.exe", "C:\\Other", false, true,
-                    "C:\\Tools\\msinfo32.exe", true},
-        SysInfoCase{"FolderWithTool", nullptr, "C:\\Shared\\MSInfo", true, true, "C:\\Shared\\MSInfo\\MSINFO32.EXE",
-                    true},
-        SysInfoCase{"FolderWithoutTool", nullptr, "C:\\Shared\\MSInfo", false, true, "", false},
-        SysInfoCase{"NothingInTheRegistry", nullptr, nullptr, true, true, "", false},
-        SysInfoCase{"StartFails", "C:\\Tools\\msinfo32.exe", nullptr, false, false, "C:\\Tools\\msinfo32.exe",
-                    false}),
+    testing::Values(SysInfoCase{"PathValueStartedDirectly", "C:\\Tools\\msinfo32.exe", "C:\\Other", false, true,
+                                "C:\\Tools\\msinfo32.exe", true},
+                    SysInfoCase{"FolderWithTool", nullptr, "C:\\Shared\\MSInfo", true, true,
+                                "C:\\Shared\\MSInfo\\MSINFO32.EXE", true},
+                    SysInfoCase{"FolderWithoutTool", nullptr, "C:\\Shared\\MSInfo", false, true, "", false},
+                    SysInfoCase{"NothingInTheRegistry", nullptr, nullptr, true, true, "", false},
+                    SysInfoCase{"StartFails", "C:\\Tools\\msinfo32.exe", nullptr, false, false,
+                                "C:\\Tools\\msinfo32.exe", false}),
     [](const testing::TestParamInfo<SysInfoCase>& param) { return std::string(param.param.name); });
 
 TEST(SysInfo, WithoutARegistryNothingStarts)
 {
     NoSystemRegistry registry;
     bool started = false;
-    EXPECT_FALSE(StartSysInfo({registry, [](const std::string&) { return true; }, [&](const std::string&) {
+    EXPECT_FALSE(StartSysInfo({registry, [](const std::string&) { return true; },
+                               [&](const std::string&) {
                                    started = true;
                                    return true;
                                }}));

@@ -1,11 +1,11 @@
 // The help pages as staged into the program folder, their links and examples, and the commands that open them.
+#include "Catalogues.h"
 #include "ConditionCode.h"
+#include "ConditionSentence.h"
 #include "FilterExpression.h"
 #include "Formula.h"
 #include "HelpFiles.h"
 #include "HelpOpener.h"
-#include "Catalogues.h"
-#include "ConditionSentence.h"
 #ifdef TICKSIEVE_HELP_HAS_HOST
 #include "engine/AnalysisRunner.h"
 #include "engine/AsciiImport.h"
@@ -68,11 +68,13 @@ QStringList StagedPages()
 }
 
 // id -> text of the element with that id and class, on every staged page.
-std::map<QString, QString> ElementsOfClass(const QString& tag, const QString& cssClass, QStringList* withoutId = nullptr)
+std::map<QString, QString> ElementsOfClass(const QString& tag, const QString& cssClass,
+                                           QStringList* withoutId = nullptr)
 {
     std::map<QString, QString> found;
-    const QRegularExpression element(QStringLiteral("<%1 class=\"%2\"( id=\"([^\"]+)\")?>(.*?)</%1>").arg(tag, cssClass),
-                                     QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression element(
+        QStringLiteral("<%1 class=\"%2\"( id=\"([^\"]+)\")?>(.*?)</%1>").arg(tag, cssClass),
+        QRegularExpression::DotMatchesEverythingOption);
     for (const QString& page : StagedPages()) {
         auto matches = element.globalMatch(ReadText(page));
         while (matches.hasNext()) {
@@ -166,7 +168,8 @@ const std::map<QString, Example>& Examples()
         {"cmp-9", {WithValue(A(16)), 9, 5, 1, "70", 0, 0, "RSI", "has been greater than"}},
         {"cmp-10", {A(14, "Close"), 10, 20, 1, "", 0, 0, "Price", "lowest it has been"}},
         {"cmp-11", {A(22), 11, 50, 1, "", 0, 0, "Volume", "highest it has been"}},
-        {"detail", {WithB(A(8, "Exponential"), 14, "Price", "Close"), 4, 0, 0, "", 0, 0, "MA (Medium)", "is greater than"}},
+        {"detail",
+         {WithB(A(8, "Exponential"), 14, "Price", "Close"), 4, 0, 0, "", 0, 0, "MA (Medium)", "is greater than"}},
         {"bars-ago", {WithValue(A(14, "Close")), 4, 3, 1, "20", 0, 0, "Price", "is greater than"}},
         {"modify",
          {WithB(ModifiedA(A(23), "Multiply"), 22, "Volume"), 3, 0, 0, "", 2, 0, "Volume (Average)", "is less than"}},
@@ -221,18 +224,18 @@ std::map<QString, QString> WholeFormulas()
 {
     const auto& ex = Examples();
     std::map<QString, QString> formulas;
-    formulas["formula-first-screen"] =
-        FromCore(FormulaText(Code(ex.at("cmp-9")), "", 0, AnalysisType::Exploration));
+    formulas["formula-first-screen"] = FromCore(FormulaText(Code(ex.at("cmp-9")), "", 0, AnalysisType::Exploration));
     formulas["formula-buy"] = FromCore(FormulaText(Code(ex.at("cmp-0")), "", 0, AnalysisType::BuyScan));
     formulas["formula-sell"] = FromCore(FormulaText(Code(ex.at("cmp-1")), "", 0, AnalysisType::SellScan));
     formulas["formula-preferences"] = FromCore(Code(ex.at("cmp-9"), PeriodOf16()));
-    formulas["formula-results"] = FromCore(FormulaText(Code({WithValue(A(14, "Close")), 4, 0, 1, "102", 0, 0, "", ""}),
-                                                       "", 0, AnalysisType::Exploration));
+    formulas["formula-results"] = FromCore(
+        FormulaText(Code({WithValue(A(14, "Close")), 4, 0, 1, "102", 0, 0, "", ""}), "", 0, AnalysisType::Exploration));
 
     ConditionList list;
-    list.Rows = {Row(ex.at("cmp-3"), "", 1, 0),                                           // (RSI < 30
-                 Row({WithValue(A(3)), 3, 0, 1, "-100", 0, 0, "", ""}, "OR", 0, 1),                   // OR CCI < -100)
-                 Row({WithB(A(14, "Close"), 9, "MA (Long)", "Simple"), 4, 0, 1, "", 0, 0, "", ""}, "AND", 0, 0)}; // AND Close > MA
+    list.Rows = {Row(ex.at("cmp-3"), "", 1, 0),                                     // (RSI < 30
+                 Row({WithValue(A(3)), 3, 0, 1, "-100", 0, 0, "", ""}, "OR", 0, 1), // OR CCI < -100)
+                 Row({WithB(A(14, "Close"), 9, "MA (Long)", "Simple"), 4, 0, 1, "", 0, 0, "", ""}, "AND", 0,
+                     0)}; // AND Close > MA
     list.GridCount = 3;
     formulas["formula-brackets"] = FromCore(FormulaText(JoinConditions(list), "", 0, AnalysisType::BuyScan));
 
@@ -285,8 +288,7 @@ private slots:
                     continue;
                 const QString file = target.section(QLatin1Char('#'), 0, 0);
                 const QString anchor = target.section(QLatin1Char('#'), 1);
-                const QString resolved =
-                    file.isEmpty() ? page : QFileInfo(page).dir().absoluteFilePath(file);
+                const QString resolved = file.isEmpty() ? page : QFileInfo(page).dir().absoluteFilePath(file);
                 QVERIFY2(QFileInfo(resolved).isFile(), qPrintable(page + QStringLiteral(" -> ") + target));
                 if (!anchor.isEmpty())
                     QVERIFY2(ReadText(resolved).contains(QStringLiteral("id=\"%1\"").arg(anchor)),
@@ -349,7 +351,8 @@ private slots:
             QVERIFY2(m.hasMatch(), qPrintable(QStringLiteral("indicator %1").arg(n)));
             QCOMPARE(Unescape(m.captured(1)), QString::fromStdString(catalogues.indicator(n).Name));
             // The operand as a condition "is greater than 0" writes it.
-            EditorChoices choices = WithValue(A(n, n == 14 ? "Close" : (catalogues.indicator(n).HasDetail ? "Simple" : "")));
+            EditorChoices choices =
+                WithValue(A(n, n == 14 ? "Close" : (catalogues.indicator(n).HasDetail ? "Simple" : "")));
             const std::string code = Code({choices, 4, 0, 1, "0", 0, 0, "", ""});
             QVERIFY(code.size() > 4);
             QCOMPARE(Unescape(m.captured(2)) + QStringLiteral(" > 0"), QString::fromStdString(code));

@@ -91,8 +91,8 @@ private slots:
         QStringList tabs;
         for (int i = 0; i < window.TabStrip1->count(); ++i)
             tabs << window.TabStrip1->tabText(i);
-        QCOMPARE(tabs, (QStringList{"   Indicators 1   ", "   Indicators 2   ", "   Indicators 3   ",
-                                    "   Indicators 4   "}));
+        QCOMPARE(tabs,
+                 (QStringList{"   Indicators 1   ", "   Indicators 2   ", "   Indicators 3   ", "   Indicators 4   "}));
         QCOMPARE(window.TabStrip1->currentIndex(), 0);
         QCOMPARE(window.btnOK->text(), QStringLiteral("&OK"));
         QCOMPARE(window.btnCancel->text(), QStringLiteral("&Cancel"));
@@ -111,14 +111,9 @@ private slots:
             QCOMPARE(field->property("Tag").toString(), QString::fromStdString(FieldTag(f.Id)));
             auto* list = qobject_cast<QComboBox*>(field);
             switch (f.Kind) {
-            case FieldKind::ArrayList:
-                QVERIFY2(list && list->isEditable(), qPrintable(name));
-                break;
-            case FieldKind::AbsMode:
-                QVERIFY2(list && !list->isEditable(), qPrintable(name));
-                break;
-            default:
-                QVERIFY2(qobject_cast<QLineEdit*>(field), qPrintable(name));
+            case FieldKind::ArrayList: QVERIFY2(list && list->isEditable(), qPrintable(name)); break;
+            case FieldKind::AbsMode: QVERIFY2(list && !list->isEditable(), qPrintable(name)); break;
+            default: QVERIFY2(qobject_cast<QLineEdit*>(field), qPrintable(name));
             }
         }
         auto* rsiArray = qobject_cast<QComboBox*>(Field(window, "I161"));
@@ -132,15 +127,24 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("ADX range") << "I21" << "14";
-        QTest::newRow("CCI array") << "I31" << "Close";
-        QTest::newRow("CCI range") << "I32" << "14";
-        QTest::newRow("SAR accel") << "I171" << "1.02";
-        QTest::newRow("SAR max") << "I172" << "0.2";
-        QTest::newRow("ROC absmode") << "I153" << "False";
-        QTest::newRow("Bollinger bottom periods") << "I272" << "10";
-        QTest::newRow("AMA2 feedback") << "I353" << "1";
-        QTest::newRow("Wilders periods") << "I382" << "10";
+        QTest::newRow("ADX range") << "I21"
+                                   << "14";
+        QTest::newRow("CCI array") << "I31"
+                                   << "Close";
+        QTest::newRow("CCI range") << "I32"
+                                   << "14";
+        QTest::newRow("SAR accel") << "I171"
+                                   << "1.02";
+        QTest::newRow("SAR max") << "I172"
+                                 << "0.2";
+        QTest::newRow("ROC absmode") << "I153"
+                                     << "False";
+        QTest::newRow("Bollinger bottom periods") << "I272"
+                                                  << "10";
+        QTest::newRow("AMA2 feedback") << "I353"
+                                       << "1";
+        QTest::newRow("Wilders periods") << "I382"
+                                         << "10";
     }
     void freshUserSeesDefaults()
     {
@@ -169,15 +173,33 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letters refused in a period box") << "I21" << "ab" << "";
-        QTest::newRow("digits among letters in a period box") << "I21" << "1x2." << "12";
-        QTest::newRow("SAR maximum takes 0.05 key by key") << "I172" << "0.05" << "0.05";
-        QTest::newRow("second point dropped") << "I172" << "0.0.5" << "0.05";
-        QTest::newRow("SAR refuses letters and slash") << "I171" << "1a/2" << "12";
-        QTest::newRow("AMA factor keeps an expression") << "I342" << "Close*2" << "Close*2";
-        QTest::newRow("AMA2 factor keeps spaces") << "I352" << "0.5 * 2" << "0.5 * 2";
-        QTest::newRow("array list drops blanks and operators") << "I31" << "Hi gh*" << "High";
-        QTest::newRow("array list takes brackets and points") << "I71" << "(C.1)" << "(C.1)";
+        QTest::newRow("letters refused in a period box") << "I21"
+                                                         << "ab"
+                                                         << "";
+        QTest::newRow("digits among letters in a period box") << "I21"
+                                                              << "1x2."
+                                                              << "12";
+        QTest::newRow("SAR maximum takes 0.05 key by key") << "I172"
+                                                           << "0.05"
+                                                           << "0.05";
+        QTest::newRow("second point dropped") << "I172"
+                                              << "0.0.5"
+                                              << "0.05";
+        QTest::newRow("SAR refuses letters and slash") << "I171"
+                                                       << "1a/2"
+                                                       << "12";
+        QTest::newRow("AMA factor keeps an expression") << "I342"
+                                                        << "Close*2"
+                                                        << "Close*2";
+        QTest::newRow("AMA2 factor keeps spaces") << "I352"
+                                                  << "0.5 * 2"
+                                                  << "0.5 * 2";
+        QTest::newRow("array list drops blanks and operators") << "I31"
+                                                               << "Hi gh*"
+                                                               << "High";
+        QTest::newRow("array list takes brackets and points") << "I71"
+                                                              << "(C.1)"
+                                                              << "(C.1)";
     }
     void keyFilter()
     {
@@ -214,9 +236,9 @@ private slots:
         frmPreferences window(store);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        Type(window, "I21", "");                                       // ADX range cleared
+        Type(window, "I21", "");                                          // ADX range cleared
         qobject_cast<QComboBox*>(Field(window, "I281"))->setEditText(""); // Bollinger top array emptied
-        qobject_cast<QLineEdit*>(Field(window, "I52"))->setText("slow"); // pasted text, not a number
+        qobject_cast<QLineEdit*>(Field(window, "I52"))->setText("slow");  // pasted text, not a number
         Type(window, "I342", "Close*2");
         Type(window, "I172", "0.05");
         QTest::mouseClick(window.btnOK, Qt::LeftButton);

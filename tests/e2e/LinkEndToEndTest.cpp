@@ -42,8 +42,8 @@ public:
 
 QVariant HostProperty(const char* path, const char* interface, const char* name)
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(brokerbus::kService, path, "org.freedesktop.DBus.Properties",
-                                                      "Get");
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(brokerbus::kService, path, "org.freedesktop.DBus.Properties", "Get");
     get << QString::fromLatin1(interface) << QString::fromLatin1(name);
     QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 2000);
     return qvariant_cast<QDBusVariant>(reply.arguments().value(0)).variant();
@@ -51,9 +51,8 @@ QVariant HostProperty(const char* path, const char* interface, const char* name)
 
 bool CallHost(const char* method, const QString& argument)
 {
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(brokerbus::kService, brokerbus::kApplicationPath,
-                                       brokerbus::kApplicationInterface, QString::fromLatin1(method));
+    QDBusMessage call = QDBusMessage::createMethodCall(brokerbus::kService, brokerbus::kApplicationPath,
+                                                       brokerbus::kApplicationInterface, QString::fromLatin1(method));
     call << argument;
     return QDBusConnection::sessionBus().call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
 }
@@ -120,10 +119,10 @@ private slots:
         QVERIFY2(!w.FormulaBoxText().empty(), "the condition built no formula");
 
         QTest::mouseClick(w.findChild<QPushButton*>("btnRun"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            HostProperty(brokerbus::kAnalysisPath, brokerbus::kAnalysisInterface, "CallLog").toStringList().contains(
-                "Explore"),
-            3000);
+        QTRY_VERIFY_WITH_TIMEOUT(HostProperty(brokerbus::kAnalysisPath, brokerbus::kAnalysisInterface, "CallLog")
+                                     .toStringList()
+                                     .contains("Explore"),
+                                 3000);
 
         const QString file = work + "/AB/Formulas/Unnamed.afl";
         const QStringList calls =

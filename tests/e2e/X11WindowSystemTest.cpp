@@ -32,8 +32,8 @@ public:
     {
         id_ = xcb_generate_id(Connection());
         const std::uint32_t values[] = {0xdddddd};
-        xcb_create_window(Connection(), XCB_COPY_FROM_PARENT, id_, static_cast<xcb_window_t>(root), 40, 40, 900, 700,
-                          0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
+        xcb_create_window(Connection(), XCB_COPY_FROM_PARENT, id_, static_cast<xcb_window_t>(root), 40, 40, 900, 700, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL, values);
         xcb_change_property(Connection(), XCB_PROP_MODE_REPLACE, id_, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                             static_cast<std::uint32_t>(qstrlen(title)), title);
         xcb_map_window(Connection(), id_);

@@ -27,14 +27,10 @@ struct Choice
 std::vector<std::string> TargetTexts(CompareTargets targets)
 {
     switch (targets) {
-    case CompareTargets::Indicator:
-        return {"Indicator"};
-    case CompareTargets::IndicatorOrValue:
-        return {"Indicator", "Value"};
-    case CompareTargets::Value:
-        return {"Value"};
-    case CompareTargets::Nothing:
-        break;
+    case CompareTargets::Indicator: return {"Indicator"};
+    case CompareTargets::IndicatorOrValue: return {"Indicator", "Value"};
+    case CompareTargets::Value: return {"Value"};
+    case CompareTargets::Nothing: break;
     }
     return {""};
 }
@@ -54,8 +50,7 @@ constexpr int kPrice = 14;
 constexpr int kMaShort = 7;
 
 class EveryComparison : public testing::TestWithParam<Choice>
-{
-};
+{};
 
 TEST_P(EveryComparison, ReadsAsASentenceAndAsCodeTheEngineAccepts)
 {

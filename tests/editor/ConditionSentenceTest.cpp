@@ -43,7 +43,9 @@ SentenceChoices& B(SentenceChoices& c, int indicator, const char* text, const ch
 std::vector<SentenceCase> Cases()
 {
     std::vector<SentenceCase> cases;
-    auto add = [&](const char* name, SentenceChoices c, const char* expected) { cases.push_back({name, std::move(c), expected}); };
+    auto add = [&](const char* name, SentenceChoices c, const char* expected) {
+        cases.push_back({name, std::move(c), expected});
+    };
     {
         auto c = A(16, "RSI");
         Compare(c, 9, "has been greater than");
@@ -115,7 +117,8 @@ std::vector<SentenceCase> Cases()
         c.ModifyAmountB = 5;
         c.ModifyUnitB = "Percent";
         c.TP2 = 2;
-        add("PercentModifierOnB", c, "The Close Price of the current bar is equal to the Simple MA (Long)+5% of 2 bars ago");
+        add("PercentModifierOnB", c,
+            "The Close Price of the current bar is equal to the Simple MA (Long)+5% of 2 bars ago");
     }
     {
         auto c = A(14, "Price", "Close");
@@ -161,8 +164,7 @@ std::vector<SentenceCase> Cases()
 }
 
 class ConditionSentenceTest : public testing::TestWithParam<SentenceCase>
-{
-};
+{};
 
 TEST_P(ConditionSentenceTest, ReadsAsExpected)
 {

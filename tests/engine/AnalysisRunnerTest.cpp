@@ -1,6 +1,6 @@
 // Explorations and scans over a database snapshot: apply-to, ranges, threads, cancel, CSV.
-#include "EngineTestSupport.h"
 #include "engine/AnalysisRunner.h"
+#include "EngineTestSupport.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,8 +24,8 @@ std::shared_ptr<const DatabaseSnapshot> TwoSymbols()
         up.push_back(10 + i);
         flat.push_back(5);
     }
-    return std::make_shared<DatabaseSnapshot>(SnapshotOf({{SymbolInfo{"FLAT", "", 0, 0, 0, 0}, FromCloses(flat)},
-                                                          {SymbolInfo{"UP", "", 0, 0, 0, 0}, FromCloses(up)}}));
+    return std::make_shared<DatabaseSnapshot>(SnapshotOf(
+        {{SymbolInfo{"FLAT", "", 0, 0, 0, 0}, FromCloses(flat)}, {SymbolInfo{"UP", "", 0, 0, 0, 0}, FromCloses(up)}}));
 }
 
 std::shared_ptr<const DatabaseSnapshot> Demo()
@@ -46,7 +46,8 @@ TEST(AnalysisRunner, ExplorationListsPassingBarsWithColumns)
 {
     AnalysisRunner runner(TwoSymbols());
     AnalysisRequest all;
-    const AnalysisResult r = runner.Run("Filter = C > 35;\nAddColumn( C, \"Close\" );\nAddColumn( C * 2, \"Twice\", 1.0 );", all);
+    const AnalysisResult r =
+        runner.Run("Filter = C > 35;\nAddColumn( C, \"Close\" );\nAddColumn( C * 2, \"Twice\", 1.0 );", all);
     ASSERT_TRUE(r.Ok()) << r.Errors[0].Text();
     ASSERT_EQ(r.Rows.size(), 4u); // closes 36..39
     EXPECT_EQ(r.Ticker(0), "UP");
@@ -64,11 +65,13 @@ struct RangeCase
     std::size_t Rows;
 };
 
-void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const RangeCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 class Range : public ::testing::TestWithParam<RangeCase>
-{
-};
+{};
 
 TEST_P(Range, LimitsReportedBars)
 {
@@ -145,8 +148,8 @@ TEST(AnalysisRunner, EveryTrueBarIsListedWhereverItFalls)
             closes.push_back(kinds[(i * 7 + length) % std::size(kinds)]);
         }
         closes.back() = 4; // the last bar always passes
-        AnalysisRunner runner(std::make_shared<DatabaseSnapshot>(
-            SnapshotOf({{SymbolInfo{"X", "", 0, 0, 0, 0}, FromCloses(closes)}})));
+        AnalysisRunner runner(
+            std::make_shared<DatabaseSnapshot>(SnapshotOf({{SymbolInfo{"X", "", 0, 0, 0, 0}, FromCloses(closes)}})));
         for (int rangeN : {0, 5}) {
             AnalysisRequest request;
             request.RangeMode = rangeN ? 1 : 0;
@@ -280,9 +283,9 @@ TEST(AnalysisRunner, LastDaysCountFromTheLatestBarTested)
 // A symbol without quotes is tested and done but lists nothing; when no symbol has quotes there is no latest date.
 TEST(AnalysisRunner, SymbolWithoutQuotesIsDoneWithoutRows)
 {
-    AnalysisRunner runner(std::make_shared<DatabaseSnapshot>(
-        SnapshotOf({{SymbolInfo{"EMPTY", "", 0, 0, 0, 0}, QuoteSeries{}},
-                    {SymbolInfo{"UP", "", 0, 0, 0, 0}, FromCloses({1, 2, 3})}})));
+    AnalysisRunner runner(
+        std::make_shared<DatabaseSnapshot>(SnapshotOf({{SymbolInfo{"EMPTY", "", 0, 0, 0, 0}, QuoteSeries{}},
+                                                       {SymbolInfo{"UP", "", 0, 0, 0, 0}, FromCloses({1, 2, 3})}})));
     for (unsigned threads : {1u, 2u}) {
         AnalysisRequest request;
         request.Threads = threads;
@@ -357,11 +360,14 @@ TEST(AnalysisRunner, CancelStopsEarlyAndSaysSo)
     std::atomic<bool> cancel{false};
     AnalysisRequest request;
     request.Threads = 1;
-    const AnalysisResult r = runner.Run(kTypical, request, [&](std::size_t done, std::size_t) {
-        if (done == 5) {
-            cancel = true;
-        }
-    }, &cancel);
+    const AnalysisResult r = runner.Run(
+        kTypical, request,
+        [&](std::size_t done, std::size_t) {
+            if (done == 5) {
+                cancel = true;
+            }
+        },
+        &cancel);
     EXPECT_TRUE(r.Cancelled);
     EXPECT_EQ(r.SymbolsDone, 5u);
 }
@@ -384,11 +390,14 @@ TEST(AnalysisRunner, CancelBeforeTheStartOrAfterTheEnd)
     std::atomic<bool> cancel{false};
     AnalysisRequest request;
     request.Threads = 1;
-    const AnalysisResult r = runner.Run(kTypical, request, [&](std::size_t done, std::size_t total) {
-        if (done == total) {
-            cancel = true;
-        }
-    }, &cancel);
+    const AnalysisResult r = runner.Run(
+        kTypical, request,
+        [&](std::size_t done, std::size_t total) {
+            if (done == total) {
+                cancel = true;
+            }
+        },
+        &cancel);
     EXPECT_FALSE(r.Cancelled);
     EXPECT_EQ(r.SymbolsDone, 40u);
     EXPECT_EQ(ResultCsv(r), ResultCsv(runner.Run(kTypical, request)));

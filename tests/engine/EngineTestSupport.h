@@ -19,7 +19,10 @@ namespace ticksieve::engine::testing {
 
 inline const double kNull = std::nan("");
 
-inline bool IsNull(double x) { return x != x; }
+inline bool IsNull(double x)
+{
+    return x != x;
+}
 
 // A series whose open, high, low and close are all the given closes (for close-only indicators).
 inline QuoteSeries FromCloses(const std::vector<double>& closes)

@@ -25,7 +25,10 @@ struct Case
     double Tolerance = 1e-9;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 // The parts written one after the other, as a stream would.
 template <typename... Parts> std::string Joined(const Parts&... parts)
@@ -36,8 +39,7 @@ template <typename... Parts> std::string Joined(const Parts&... parts)
 }
 
 class WorkedExample : public ::testing::TestWithParam<Case>
-{
-};
+{};
 
 TEST_P(WorkedExample, MatchesTheWorkedValues)
 {
@@ -97,14 +99,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RocPercent", "ROC( Close, 2, False )", FromCloses({10, 5, 12, 10}), {N, N, 20, 100}},
         Case{"RocAbsoluteDenominator", "ROC( Close, 1, True )", FromCloses({-10, -5}), {N, 50}},
         Case{"RocSignedDenominator", "ROC( Close, 1, False )", FromCloses({-10, -5}), {N, -50}},
-        Case{"ObvAddsUpVolumeSubtractsDown", "OBV()", FromBars({{10, 10, 10, 10, 100}, {11, 11, 11, 11, 200},
-                                                                {11, 11, 11, 11, 300}, {9, 9, 9, 9, 400}}),
+        Case{"ObvAddsUpVolumeSubtractsDown",
+             "OBV()",
+             FromBars({{10, 10, 10, 10, 100}, {11, 11, 11, 11, 200}, {11, 11, 11, 11, 300}, {9, 9, 9, 9, 400}}),
              {0, 200, 200, -200}},
         // ((9.5 - 8) - (10 - 9.5)) / 2 * 100 = 50, then a bar with H == L adds nothing.
         Case{"AccDistSkipsFlatBars", "AccDist()", FromBars({{10, 8, 9.5, 9.5, 100}, {9, 9, 9, 9, 100}}), {50, 50}},
         // Volume falls on bar 1 (close +10%), rises on bar 2.
-        Case{"NviMovesOnFallingVolume", "NVI()", FromBars({{10, 10, 10, 10, 100}, {11, 11, 11, 11, 50},
-                                                           {12.1, 12.1, 12.1, 12.1, 60}}),
+        Case{"NviMovesOnFallingVolume",
+             "NVI()",
+             FromBars({{10, 10, 10, 10, 100}, {11, 11, 11, 11, 50}, {12.1, 12.1, 12.1, 12.1, 60}}),
              {1000, 1100, 1100}},
         Case{"HhvIncludesCurrentBar", "HHV( Close, 3 )", FromCloses({1, 3, 2, 5, 4}), {N, N, 3, 5, 5}},
         Case{"LlvIncludesCurrentBar", "LLV( Close, 2 )", FromCloses({1, 3, 2, 5, 4}), {N, 1, 2, 2, 4}},
@@ -117,8 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"BollingerBottom", "BBandBot( Close, 2, 2 )", FromCloses({1, 3}), {N, 0}},
         // Long from the start; SAR 9, then 9.04 held at the low two bars back (9), then 9 + 0.04 (12 - 9) = 9.12,
         // then 9.12 + 0.06 (13 - 9.12) = 9.3528 pierced by the low 8: reversal to the extreme 13.
-        Case{"SarFollowsWilderAndReverses", "SAR( 0.02, 0.2 )",
-             FromBars({{10, 9, 9.5}, {11, 10, 10.5}, {12, 11, 11.5}, {13, 12, 12.5}, {11, 8, 9}}), {N, 9, 9, 9.12, 13}},
+        Case{"SarFollowsWilderAndReverses",
+             "SAR( 0.02, 0.2 )",
+             FromBars({{10, 9, 9.5}, {11, 10, 10.5}, {12, 11, 11.5}, {13, 12, 12.5}, {11, 8, 9}}),
+             {N, 9, 9, 9.12, 13}},
         Case{"AmaExponentialFactor", "AMA( Close, 0.5 )", FromCloses({2, 4, 8}), {2, 3, 5.5}},
         Case{"Ama2FactorAndFeedback", "AMA2( Close, 1, 1 )", FromCloses({2, 4, 8}), {2, 6, 14}},
         Case{"TrinNeedsBreadthData", "TRIN()", FromCloses({1, 2}), {N, N}},
@@ -139,11 +145,13 @@ struct FlatCase
     double Expected;
 };
 
-void PrintTo(const FlatCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const FlatCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 class FlatWindow : public ::testing::TestWithParam<FlatCase>
-{
-};
+{};
 
 TEST_P(FlatWindow, GivesTheExactValue)
 {
@@ -181,8 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         FlatCase{"MaOfEqualClosesIsThatClose", "MA( Close, 5 ) - Close", SyntheticThenFlat(30), 3004, 0},
         FlatCase{"CloseEqualsItsAverage", "Close == MA( Close, 5 )", SyntheticThenFlat(30), 3004, 1},
         FlatCase{"LongAverageOfEqualCloses", "MA( Close, 20 ) - Close", SyntheticThenFlat(30), 3019, 0},
-        FlatCase{"WeightedAverageOfEqualClosesIsThatClose", "WMA( Close, 20 ) - Close", SyntheticThenFlat(30), 3019,
-                 0},
+        FlatCase{"WeightedAverageOfEqualClosesIsThatClose", "WMA( Close, 20 ) - Close", SyntheticThenFlat(30), 3019, 0},
         FlatCase{"SumOverNoRangeIsZero", "Sum( H - L, 7 )", SyntheticThenFlat(30), 3006, 0},
         FlatCase{"StDevOfEqualValuesIsZero", "StDev( Close, 5 )", SyntheticThenFlat(30), 3004, 0},
         FlatCase{"LongStDevOfEqualValuesIsZero", "StDev( Close, 20 )", SyntheticThenFlat(30), 3019, 0},
@@ -203,8 +210,7 @@ struct WarmUp
 };
 
 class NullWarmUp : public ::testing::TestWithParam<WarmUp>
-{
-};
+{};
 
 TEST_P(NullWarmUp, FirstDefinedBar)
 {
@@ -350,8 +356,8 @@ Series RefAtr(const QuoteSeries& q, int p)
 {
     Series tr(q.Size()), out(q.Size(), N);
     for (std::size_t i = 0; i < q.Size(); ++i) {
-        tr[i] = i == 0 ? q.High[0] - q.Low[0]
-                       : std::max(q.High[i], q.Close[i - 1]) - std::min(q.Low[i], q.Close[i - 1]);
+        tr[i] =
+            i == 0 ? q.High[0] - q.Low[0] : std::max(q.High[i], q.Close[i - 1]) - std::min(q.Low[i], q.Close[i - 1]);
     }
     double a = 0;
     for (std::size_t i = 0; i < q.Size(); ++i) {
@@ -425,15 +431,19 @@ struct ReferenceCase
     double Tolerance = 1e-8;     // relative
 };
 
-void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const ReferenceCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 void ExpectSameSeries(const Series& got, const Series& want, const ReferenceCase& c, const std::string& where)
 {
     ASSERT_EQ(got.size(), want.size());
     std::size_t mismatches = 0;
     for (std::size_t i = c.CompareFrom; i < got.size() && mismatches < 5; ++i) {
-        const bool bad = IsNull(want[i]) ? !IsNull(got[i])
-                                         : !(std::fabs(got[i] - want[i]) <= c.Tolerance * std::max(1.0, std::fabs(want[i])));
+        const bool bad = IsNull(want[i])
+                             ? !IsNull(got[i])
+                             : !(std::fabs(got[i] - want[i]) <= c.Tolerance * std::max(1.0, std::fabs(want[i])));
         if (bad) {
             ++mismatches;
             ADD_FAILURE() << c.Expression << " on " << where << " bar " << i << ": " << got[i] << " vs " << want[i];
@@ -442,8 +452,7 @@ void ExpectSameSeries(const Series& got, const Series& want, const ReferenceCase
 }
 
 class ReferenceLoop : public ::testing::TestWithParam<ReferenceCase>
-{
-};
+{};
 
 TEST_P(ReferenceLoop, SyntheticQuotes)
 {
@@ -476,10 +485,14 @@ INSTANTIATE_TEST_SUITE_P(
         ReferenceCase{"Ma", "MA( Close, 30 )", [](const QuoteSeries& q) { return RefMa(q.Close, 30); }},
         ReferenceCase{"Ema", "EMA( Close, 12 )", [](const QuoteSeries& q) { return RefEma(q.Close, 12); }},
         ReferenceCase{"Wma", "WMA( Close, 50 )", [](const QuoteSeries& q) { return RefWma(q.Close, 50); }},
-        ReferenceCase{"HhvShortWindow", "HHV( High, 5 )", [](const QuoteSeries& q) { return RefExtreme(q.High, 5, true); }},
-        ReferenceCase{"LlvLongWindow", "LLV( Low, 60 )", [](const QuoteSeries& q) { return RefExtreme(q.Low, 60, false); }},
-        ReferenceCase{"BollingerTop", "BBandTop( Close, 20, 2 )", [](const QuoteSeries& q) { return RefBand(q.Close, 20, 2); }},
-        ReferenceCase{"BollingerBottom", "BBandBot( Close, 10, 2 )", [](const QuoteSeries& q) { return RefBand(q.Close, 10, -2); }},
+        ReferenceCase{"HhvShortWindow", "HHV( High, 5 )",
+                      [](const QuoteSeries& q) { return RefExtreme(q.High, 5, true); }},
+        ReferenceCase{"LlvLongWindow", "LLV( Low, 60 )",
+                      [](const QuoteSeries& q) { return RefExtreme(q.Low, 60, false); }},
+        ReferenceCase{"BollingerTop", "BBandTop( Close, 20, 2 )",
+                      [](const QuoteSeries& q) { return RefBand(q.Close, 20, 2); }},
+        ReferenceCase{"BollingerBottom", "BBandBot( Close, 10, 2 )",
+                      [](const QuoteSeries& q) { return RefBand(q.Close, 10, -2); }},
         ReferenceCase{"RsiA", "RSIa( Close, 14 )", [](const QuoteSeries& q) { return RefRsiA(q.Close, 14); }},
         // The guide's seeding differs from Wilder's at first and converges to it (checked from bar 300 on).
         ReferenceCase{"RsiAConvergesToWilder", "RSIa( Close, 14 )",
@@ -494,7 +507,8 @@ INSTANTIATE_TEST_SUITE_P(
                           return RefCci(avg, 20);
                       }},
         ReferenceCase{"Mfi", "MFI( 14 )", [](const QuoteSeries& q) { return RefMfi(q, 14); }},
-        ReferenceCase{"Ultimate", "Ultimate( 7, 14, 28 )", [](const QuoteSeries& q) { return RefUltimate(q, 7, 14, 28); }},
+        ReferenceCase{"Ultimate", "Ultimate( 7, 14, 28 )",
+                      [](const QuoteSeries& q) { return RefUltimate(q, 7, 14, 28); }},
         ReferenceCase{"MacdWithSlowPeriodFirst", "MACD( 26, 12 )",
                       [](const QuoteSeries& q) {
                           Series a = RefEma(q.Close, 26), b = RefEma(q.Close, 12), out(q.Size(), N);
@@ -539,8 +553,7 @@ void PrintTo(const PathCase& c, std::ostream* os)
 }
 
 class VectorisedPath : public ::testing::TestWithParam<PathCase>
-{
-};
+{};
 
 TEST_P(VectorisedPath, EqualsThePlainLoop)
 {
@@ -612,7 +625,8 @@ void ExpectExactWindowStatistics(const std::vector<std::pair<std::string, QuoteS
     const std::vector<Input> inputs = {
         {"Close", [](const QuoteSeries& q) { return q.Close; }},
         {"Volume", [](const QuoteSeries& q) { return q.Volume; }},
-        {"(H - L)", [](const QuoteSeries& q) {
+        {"(H - L)",
+         [](const QuoteSeries& q) {
              Series d(q.Size());
              for (std::size_t i = 0; i < d.size(); ++i) {
                  d[i] = q.High[i] - q.Low[i];
@@ -708,7 +722,10 @@ bool UpperHalvesInUse()
     return (lo & 4u) != 0;
 }
 
-__attribute__((target("avx"))) void ClearUpperHalves() { _mm256_zeroupper(); }
+__attribute__((target("avx"))) void ClearUpperHalves()
+{
+    _mm256_zeroupper();
+}
 
 // Every kernel built for AVX2 leaves the upper halves clean when it returns, also through a call into code built
 // for the baseline.
@@ -740,7 +757,10 @@ TEST(VectorState, KernelsReturnWithCleanUpperHalves)
         {"BBand", [&] { BBand(cl, n, 20, 2, o1.data()); }},
         {"RsiA", [&] { RsiA(cl, n, 14, o1.data()); }},
         {"Hhv", [&] { Hhv(h, n, 5, o1.data()); }},
-        {"Cross", [&] { Cross({cl, false}, {o1.data(), false}, n, o2.data()); }},
+        {"Cross",
+         [&] {
+             Cross({cl, false}, {o1.data(), false}, n, o2.data());
+         }},
         {"HasNullAfter", [&] { o1[0] = HasNullAfter(withNull.data(), n, 0) ? 1 : 0; }},
     };
     for (const auto& [name, call] : calls) {

@@ -17,11 +17,13 @@ struct ValueCase
     std::vector<double> Expected;
 };
 
-void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const ValueCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 class Expression : public ::testing::TestWithParam<ValueCase>
-{
-};
+{};
 
 TEST_P(Expression, Evaluates)
 {
@@ -45,14 +47,14 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase{"PowerIsRightAssociative", "2 ^ 3 ^ 2", {1}, {512}},
         ValueCase{"ComparisonBelowArithmetic", "1 + 2 > 2", {1}, {1}},
         ValueCase{"EqualityBelowRelation", "2 > 1 == 1", {1}, {1}},
-        ValueCase{"NotBelowComparison", "NOT C > 2", {1, 3}, {1, 0}},
-        ValueCase{"AndBelowNot", "NOT 0 AND 0", {1}, {0}},
+        ValueCase{"NotBelowComparison", "NOT C > 2", {1, 3}, {1, 0}}, ValueCase{"AndBelowNot", "NOT 0 AND 0", {1}, {0}},
         ValueCase{"OrBelowAnd", "1 OR 0 AND 0", {1}, {1}},
         ValueCase{"ModuloAndBitOperators", "(7 % 4) + (6 & 3) * 10 + (4 | 1) * 100", {1}, {3 + 20 + 500}},
         // -6 & 7 = 2 in two's complement, 5 | 2 = 7.
         ValueCase{"BitOperatorsTruncateTowardZero", "(-6.7 & 7) + (5.9 | 2) * 10", {1}, {72}},
         // Whole numbers from -2^63 up to below 2^63 take part; beyond them, and infinities, the result is Null.
-        ValueCase{"BitOperatorsOutsideTheIntegerRangeAreNull", "C | 0",
+        ValueCase{"BitOperatorsOutsideTheIntegerRangeAreNull",
+                  "C | 0",
                   {1e19, -1e19, 9.2e18, -0x1p63, 0x1p63, HUGE_VAL, -HUGE_VAL},
                   {N, N, 9.2e18, -0x1p63, N, N, N}},
         ValueCase{"BitAndOutsideTheIntegerRangeIsNull", "(1e19 & C) + (C & -1e300)", {1}, {N}},
@@ -91,11 +93,13 @@ struct ErrorCase
     std::string MessagePart;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const ErrorCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 class FormulaErrors : public ::testing::TestWithParam<ErrorCase>
-{
-};
+{};
 
 TEST_P(FormulaErrors, ReportPosition)
 {
@@ -110,21 +114,21 @@ TEST_P(FormulaErrors, ReportPosition)
 
 INSTANTIATE_TEST_SUITE_P(
     Language, FormulaErrors,
-    ::testing::Values(
-        ErrorCase{"UnknownFunction", "Filter = C > 1 AND\r\n  Foo( 3 );", 2, 3, "unknown function \"foo\""},
-        ErrorCase{"UnknownName", "Filter = Closing > 1;", 1, 10, "unknown name \"closing\""},
-        ErrorCase{"MissingSemicolon", "Filter = C > 1\nAddColumn( C, \"x\" );", 2, 1, "expected \";\""},
-        ErrorCase{"AssignmentInsideExpression", "Filter = C = 1;", 1, 12, "use \"==\""},
-        ErrorCase{"WrongArgumentCount", "Filter = MA( C );", 1, 10, "takes 2 arguments, not 1"},
-        ErrorCase{"UnclosedBracket", "Filter = (C > 1;", 1, 16, "expected \")\""},
-        ErrorCase{"UnclosedComment", "x = 1; /* never closed", 1, 8, "not closed"},
-        ErrorCase{"UnclosedText", "AddColumn( C, \"Close );", 1, 15, "not closed"},
-        ErrorCase{"StrayCharacter", "Filter = C # 2;", 1, 12, "unexpected character '#'"},
-        ErrorCase{"BinaryByte", "Filter = C\x01;", 1, 11, "byte 0x01"},
-        ErrorCase{"TitleMustBeText", "AddColumn( C, C );", 1, 15, "title of AddColumn"},
-        ErrorCase{"FunctionWithoutBrackets", "Filter = RSIa > 5;", 1, 10, "needs its arguments"},
-        ErrorCase{"VariableUsedBeforeAssignment", "x = y + 1; y = 2;", 1, 5, "unknown name \"y\""},
-        ErrorCase{"EmptyArgument", "Filter = MA( C, );", 1, 17, "expected a value"}),
+    ::testing::Values(ErrorCase{"UnknownFunction", "Filter = C > 1 AND\r\n  Foo( 3 );", 2, 3,
+                                "unknown function \"foo\""},
+                      ErrorCase{"UnknownName", "Filter = Closing > 1;", 1, 10, "unknown name \"closing\""},
+                      ErrorCase{"MissingSemicolon", "Filter = C > 1\nAddColumn( C, \"x\" );", 2, 1, "expected \";\""},
+                      ErrorCase{"AssignmentInsideExpression", "Filter = C = 1;", 1, 12, "use \"==\""},
+                      ErrorCase{"WrongArgumentCount", "Filter = MA( C );", 1, 10, "takes 2 arguments, not 1"},
+                      ErrorCase{"UnclosedBracket", "Filter = (C > 1;", 1, 16, "expected \")\""},
+                      ErrorCase{"UnclosedComment", "x = 1; /* never closed", 1, 8, "not closed"},
+                      ErrorCase{"UnclosedText", "AddColumn( C, \"Close );", 1, 15, "not closed"},
+                      ErrorCase{"StrayCharacter", "Filter = C # 2;", 1, 12, "unexpected character '#'"},
+                      ErrorCase{"BinaryByte", "Filter = C\x01;", 1, 11, "byte 0x01"},
+                      ErrorCase{"TitleMustBeText", "AddColumn( C, C );", 1, 15, "title of AddColumn"},
+                      ErrorCase{"FunctionWithoutBrackets", "Filter = RSIa > 5;", 1, 10, "needs its arguments"},
+                      ErrorCase{"VariableUsedBeforeAssignment", "x = y + 1; y = 2;", 1, 5, "unknown name \"y\""},
+                      ErrorCase{"EmptyArgument", "Filter = MA( C, );", 1, 17, "expected a value"}),
     [](const ::testing::TestParamInfo<ErrorCase>& p) { return std::string(p.param.Name); });
 
 TEST(FormulaErrors, HostileNestingIsRefusedNotOverflowed)
@@ -190,11 +194,13 @@ struct FilterCase
     bool Passes;
 };
 
-void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const FilterCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 class FilterTerm : public ::testing::TestWithParam<FilterCase>
-{
-};
+{};
 
 TEST_P(FilterTerm, SelectsTheSymbol)
 {
@@ -223,9 +229,10 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"WatchListIncludedLoadTime", "( InWatchList(3) == 1  )", true},
         FilterCase{"WatchListExcluded", "( InWatchList(3) == 0 )", false},
         FilterCase{"UnknownWatchList", "( InWatchList(40) == 1 )", false},
-        FilterCase{"IncludeAndExclude",
-                   "(( MarketID(1) == \"NYSE\"\r\nOR MarketID(1) == \"O''Neil Exchange\" )\r\nAND ( InWatchList(2) == 0  ))",
-                   true}),
+        FilterCase{
+            "IncludeAndExclude",
+            "(( MarketID(1) == \"NYSE\"\r\nOR MarketID(1) == \"O''Neil Exchange\" )\r\nAND ( InWatchList(2) == 0  ))",
+            true}),
     [](const ::testing::TestParamInfo<FilterCase>& p) { return std::string(p.param.Name); });
 
 TEST(RunTimeErrors, TextInArithmeticIsReportedAtItsPosition)

@@ -195,13 +195,16 @@ struct ImportCase
     const char* Name;
     std::string Text;
     ImportOptions Options;
-    std::vector<std::string> Tickers;      // series in order
-    std::vector<Date> FirstDates;          // first date of each series
+    std::vector<std::string> Tickers; // series in order
+    std::vector<Date> FirstDates;     // first date of each series
     std::vector<double> FirstCloses;
     std::vector<std::size_t> RejectedLines;
 };
 
-void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const ImportCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 ImportOptions Order(std::vector<ImportColumn> columns, DateOrder order = DateOrder::Auto)
 {
@@ -214,8 +217,7 @@ ImportOptions Order(std::vector<ImportColumn> columns, DateOrder order = DateOrd
 using IC = ImportColumn;
 
 class AsciiParse : public ::testing::TestWithParam<ImportCase>
-{
-};
+{};
 
 TEST_P(AsciiParse, ReadsSeriesAndReportsBadLines)
 {
@@ -239,34 +241,70 @@ TEST_P(AsciiParse, ReadsSeriesAndReportsBadLines)
 INSTANTIATE_TEST_SUITE_P(
     Import, AsciiParse,
     ::testing::Values(
-        ImportCase{"DefaultOrderNoHeader", "AAA,20210104,1,2,0.5,1.5,100,0\nBBB,20210105,3,4,2,3.5,50,0\n", {},
-                   {"AAA", "BBB"}, {20210104, 20210105}, {1.5, 3.5}, {}},
+        ImportCase{"DefaultOrderNoHeader",
+                   "AAA,20210104,1,2,0.5,1.5,100,0\nBBB,20210105,3,4,2,3.5,50,0\n",
+                   {},
+                   {"AAA", "BBB"},
+                   {20210104, 20210105},
+                   {1.5, 3.5},
+                   {}},
         ImportCase{"HeaderNamesItsColumns",
                    "timestamp,open,high,low,close,adjusted_close,volume\r\n2021-04-21,10,11,9,10.5,5,1000\r\n"
                    "2021-04-20,9,10,8,9.5,4,900\r\n",
-                   {}, {"FILE"}, {20210420}, {4}, {}}, // the close adjusted by adjusted_close
+                   {},
+                   {"FILE"},
+                   {20210420},
+                   {4},
+                   {}}, // the close adjusted by adjusted_close
         ImportCase{"SemicolonAndDayFirstWithDecimalComma",
-                   "<TICKER>;<DATE>;<CLOSE>\nX;31.12.2020;1,5\nX;01.12.2020;1,25\n", {}, {"X"}, {20201201}, {1.25}, {}},
-        ImportCase{"MonthFirstDecidedByDayAbove12", "X,12/31/2020,1,1,1,2,1\nX,01/02/2021,1,1,1,3,1\n",
-                   Order({IC::Ticker, IC::BarDate, IC::Open, IC::High, IC::Low, IC::Close, IC::Volume}), {"X"},
-                   {20201231}, {2}, {}},
-        ImportCase{"ExplicitDayMonthYear", "X\t02/01/2021\t7\n",
-                   Order({IC::Ticker, IC::BarDate, IC::Close}, DateOrder::DMY), {"X"}, {20210102}, {7}, {}},
-        ImportCase{"TwoDigitYears", "X,31-12-99,5\n", Order({IC::Ticker, IC::BarDate, IC::Close}), {"X"}, {19991231},
-                   {5}, {}},
+                   "<TICKER>;<DATE>;<CLOSE>\nX;31.12.2020;1,5\nX;01.12.2020;1,25\n",
+                   {},
+                   {"X"},
+                   {20201201},
+                   {1.25},
+                   {}},
+        ImportCase{"MonthFirstDecidedByDayAbove12",
+                   "X,12/31/2020,1,1,1,2,1\nX,01/02/2021,1,1,1,3,1\n",
+                   Order({IC::Ticker, IC::BarDate, IC::Open, IC::High, IC::Low, IC::Close, IC::Volume}),
+                   {"X"},
+                   {20201231},
+                   {2},
+                   {}},
+        ImportCase{"ExplicitDayMonthYear",
+                   "X\t02/01/2021\t7\n",
+                   Order({IC::Ticker, IC::BarDate, IC::Close}, DateOrder::DMY),
+                   {"X"},
+                   {20210102},
+                   {7},
+                   {}},
+        ImportCase{
+            "TwoDigitYears", "X,31-12-99,5\n", Order({IC::Ticker, IC::BarDate, IC::Close}), {"X"}, {19991231}, {5}, {}},
         ImportCase{"BadLinesRejectedWithReasons",
                    "X,20210104,1,2,0.5,1.5,100,0\nX,20211304,1,2,0.5,1.5,100,0\nX,20210105,1,2,abc,1.5,100,0\n"
                    "X,20210106\n,20210107,1,2,0.5,1.5,100,0\nX,20210108,-1,2,0.5,1.5,100,0\n\nX,20210111,1,2,1,2,3,0\n",
-                   {}, {"X"}, {20210104}, {1.5}, {2, 3, 4, 5, 6}},
+                   {},
+                   {"X"},
+                   {20210104},
+                   {1.5},
+                   {2, 3, 4, 5, 6}},
         // A part of up to nine digits once overflowed and wrapped into a valid date (2021-04-21).
         ImportCase{"OverlongDatePartsRejected",
                    "X,22/04/2021,1\nX,21/04/268437477,2\nX,21/214748365/2021,3\nX,2147483/04/2021,4\n",
-                   Order({IC::Ticker, IC::BarDate, IC::Close}, DateOrder::DMY), {"X"}, {20210422}, {1}, {2, 3, 4}},
-        ImportCase{"DuplicateDateKeepsLaterLine", "X,20210104,1,1,1,1,1,0\nX,20210104,2,2,2,2,2,0\n", {}, {"X"},
-                   {20210104}, {2}, {1}},
+                   Order({IC::Ticker, IC::BarDate, IC::Close}, DateOrder::DMY),
+                   {"X"},
+                   {20210422},
+                   {1},
+                   {2, 3, 4}},
+        ImportCase{"DuplicateDateKeepsLaterLine",
+                   "X,20210104,1,1,1,1,1,0\nX,20210104,2,2,2,2,2,0\n",
+                   {},
+                   {"X"},
+                   {20210104},
+                   {2},
+                   {1}},
         ImportCase{"TimeOfDayIgnored", "X,2021-01-04 16:00:00,1,1,1,4,1,0\n", {}, {"X"}, {20210104}, {4}, {}},
-        ImportCase{"MissingOhlcTakeTheClose", "20210104,5\n", Order({IC::BarDate, IC::Close}), {"FILE"}, {20210104},
-                   {5}, {}}),
+        ImportCase{
+            "MissingOhlcTakeTheClose", "20210104,5\n", Order({IC::BarDate, IC::Close}), {"FILE"}, {20210104}, {5}, {}}),
     [](const ::testing::TestParamInfo<ImportCase>& p) { return std::string(p.param.Name); });
 
 // Each kind of line the reader refuses, with the reason the report gives for it word for word.
@@ -286,8 +324,7 @@ void PrintTo(const RejectCase& c, std::ostream* os)
 }
 
 class AsciiReject : public ::testing::TestWithParam<RejectCase>
-{
-};
+{};
 
 TEST_P(AsciiReject, ReportsEachDamagedLineWithItsReason)
 {

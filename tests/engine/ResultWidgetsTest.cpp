@@ -9,15 +9,15 @@
 
 #include <QChart>
 #include <QCheckBox>
-#include <QLabel>
-#include <QValueAxis>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QValueAxis>
 #include <QtTest>
 
 #include <algorithm>
@@ -192,8 +192,8 @@ private slots:
         QTest::newRow("close descending: ties in result order, empty last") << QList<int>{-3} << "0,2,1,4,3,5";
         QTest::newRow("ticker ignores case") << QList<int>{1} << "1,4,0,3,2,5";
         QTest::newRow("date then ticker: each symbol's rows by date") << QList<int>{2, 1} << "4,1,3,0,5,2";
-        QTest::newRow("date then close: ties and empty cells keep the shown order") << QList<int>{2, 3}
-                                                                                     << "4,1,2,0,5,3";
+        QTest::newRow("date then close: ties and empty cells keep the shown order")
+            << QList<int>{2, 3} << "4,1,2,0,5,3";
         QTest::newRow("date then close descending") << QList<int>{2, -3} << "2,0,4,1,5,3";
         QTest::newRow("no column restores the result order") << QList<int>{2, 0} << "0,1,2,3,4,5";
     }
@@ -406,7 +406,8 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::addColumn<QString>("expected");
         QTest::newRow("all symbols") << 0 << 0 << 3 << "3 rows from 2 of 300 symbols tested (all quotes).";
-        QTest::newRow("current symbol") << 1 << 1 << 1 << "1 row of AAPL, the current symbol (the last 5 bars of each symbol).";
+        QTest::newRow("current symbol") << 1 << 1 << 1
+                                        << "1 row of AAPL, the current symbol (the last 5 bars of each symbol).";
         QTest::newRow("empty, last days")
             << 0 << 2 << 0
             << "No rows: no bar passed in the range used, the last 5 days, 2021-04-17 to 2021-04-21; the latest date "

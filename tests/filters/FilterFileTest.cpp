@@ -100,8 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "[Markets]\r\n" + Tail + "0\tW\r\n"},
                     RoundTripCase{"HeaderWithTrailingField", "[Markets]\tnote\r\n" + Tail, "[Markets]\r\n" + Tail},
                     RoundTripCase{"EmptyNameKept", "[Markets]\r\n0\t\r\n" + Tail, "[Markets]\r\n0\t\r\n" + Tail},
-                    RoundTripCase{"Codepage1252BytesKept",
-                                  "[Markets]\r\n0\tSoci\xE9t\xE9 \x80\x81\x9F\xFF\r\n" + Tail,
+                    RoundTripCase{"Codepage1252BytesKept", "[Markets]\r\n0\tSoci\xE9t\xE9 \x80\x81\x9F\xFF\r\n" + Tail,
                                   "[Markets]\r\n0\tSoci\xE9t\xE9 \x80\x81\x9F\xFF\r\n" + Tail}),
     [](const testing::TestParamInfo<RoundTripCase>& p) { return std::string(p.param.name); });
 
@@ -142,8 +141,9 @@ INSTANTIATE_TEST_SUITE_P(
                     DamagedCase{"BlankLineInsideSection", "[Markets]\r\n\r\n" + Tail, 2},
                     DamagedCase{"StateNotANumber", "[Markets]\r\nx\tNYSE\r\n" + Tail, 2},
                     DamagedCase{"EmptyState", "[Markets]\r\n\tNYSE\r\n" + Tail, 2},
-                    DamagedCase{"HeadersOutOfOrder", "[Markets]\r\n[Sectors]\r\n[Groups]\r\n[Industries]\r\n"
-                                                     "[Watchlists]\r\n",
+                    DamagedCase{"HeadersOutOfOrder",
+                                "[Markets]\r\n[Sectors]\r\n[Groups]\r\n[Industries]\r\n"
+                                "[Watchlists]\r\n",
                                 2},
                     DamagedCase{"HeaderRepeatedInWatchlists", "[Markets]\r\n" + Tail + "[Markets]\r\n", 6},
                     DamagedCase{"TruncatedBeforeWatchlists",

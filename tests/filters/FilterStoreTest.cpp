@@ -1,6 +1,6 @@
+#include "FilterStore.h"
 #include "AtomicFile.h"
 #include "FilterFile.h"
-#include "FilterStore.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -41,9 +41,9 @@ protected:
     void SetUp() override
     {
         // A random part keeps two runs of the suite at once (a sanitizer build beside the normal one) apart.
-        folder = fs::temp_directory_path() /
-                 ("ticksieve-filters-" + std::to_string(std::random_device{}()) + "-" +
-                  std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        folder =
+            fs::temp_directory_path() / ("ticksieve-filters-" + std::to_string(std::random_device{}()) + "-" +
+                                         std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder);
         prompts.AskYesNo = [this](const std::string& title, const std::string& text) {

@@ -61,13 +61,12 @@ TEST_P(FilterTermInEngine, SelectsExactlyTheNamedMarket)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FilterTermInEngine,
-    testing::Values(EngineCase{"ApostropheName", "O'Neil", StateInclude, {"AAA"}},
-                    EngineCase{"QuoteNameIncluded", MarketNames[1], StateInclude, {"BBB"}},
-                    EngineCase{"QuoteNameExcluded", MarketNames[1], StateExclude, {"AAA", "CCC"}},
-                    EngineCase{"BackslashName", "Back\\", StateInclude, {"CCC"}},
-                    EngineCase{"CommentInNameMatchesNothing", "\" OR 1 //", StateInclude, {}}),
-    [](const testing::TestParamInfo<EngineCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FilterTermInEngine,
+                         testing::Values(EngineCase{"ApostropheName", "O'Neil", StateInclude, {"AAA"}},
+                                         EngineCase{"QuoteNameIncluded", MarketNames[1], StateInclude, {"BBB"}},
+                                         EngineCase{"QuoteNameExcluded", MarketNames[1], StateExclude, {"AAA", "CCC"}},
+                                         EngineCase{"BackslashName", "Back\\", StateInclude, {"CCC"}},
+                                         EngineCase{"CommentInNameMatchesNothing", "\" OR 1 //", StateInclude, {}}),
+                         [](const testing::TestParamInfo<EngineCase>& p) { return std::string(p.param.name); });
 
 } // namespace

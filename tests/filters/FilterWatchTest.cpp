@@ -100,8 +100,9 @@ void FilterWatchTest::SwitchingDatabaseSavesTheOldListAndReadsTheNewOne()
     startUp.Timer1_Timer();
 
     QVERIFY(window.timerOn);
-    QCOMPARE(ReadAll(FilterStore::FilePath(a)),
-             std::string("[Markets]\r\n1\tNYSE\r\n1\tAMEX\r\n[Groups]\r\n[Sectors]\r\n[Industries]\r\n[Watchlists]\r\n"));
+    QCOMPARE(
+        ReadAll(FilterStore::FilePath(a)),
+        std::string("[Markets]\r\n1\tNYSE\r\n1\tAMEX\r\n[Groups]\r\n[Sectors]\r\n[Industries]\r\n[Watchlists]\r\n"));
     QCOMPARE(ReadAll(FilterStore::FilePath(b)), DefaultFilterFileText());
     QCOMPARE(filters.form->DatabaseFolder(), b.string());
     QCOMPARE(filters.expression, std::string());

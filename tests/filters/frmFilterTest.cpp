@@ -1,9 +1,9 @@
+#include "frmFilter.h"
 #include "BrokerFilterNames.h"
 #include "FakeBroker.h"
 #include "FilterFile.h"
 #include "FilterStore.h"
 #include "TestFiles.h"
-#include "frmFilter.h"
 
 #include <QAction>
 #include <QApplication>
@@ -227,9 +227,15 @@ void frmFilterTest::AddContinuesTheKeys_data()
     QTest::addColumn<QString>("on");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("text");
-    QTest::newRow("empty sectors category") << "S" << "S0" << "New Sectors";
-    QTest::newRow("group entry, last G3") << "G1" << "G4" << "New Group";
-    QTest::newRow("industry entry") << "I0" << "I1" << "New Industrie";
+    QTest::newRow("empty sectors category") << "S"
+                                            << "S0"
+                                            << "New Sectors";
+    QTest::newRow("group entry, last G3") << "G1"
+                                          << "G4"
+                                          << "New Group";
+    QTest::newRow("industry entry") << "I0"
+                                    << "I1"
+                                    << "New Industrie";
 }
 
 void frmFilterTest::AddContinuesTheKeys()
@@ -254,9 +260,12 @@ void frmFilterTest::DeleteSelectsTheNeighbour_data()
 {
     QTest::addColumn<QString>("deleted");
     QTest::addColumn<QString>("selected");
-    QTest::newRow("only entry") << "I0" << "I";
-    QTest::newRow("first of several") << "G0" << "G";
-    QTest::newRow("later entry") << "G2" << "G1";
+    QTest::newRow("only entry") << "I0"
+                                << "I";
+    QTest::newRow("first of several") << "G0"
+                                      << "G";
+    QTest::newRow("later entry") << "G2"
+                                 << "G1";
 }
 
 void frmFilterTest::DeleteSelectsTheNeighbour()
@@ -279,12 +288,18 @@ void frmFilterTest::RenameRules_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("result");
     QTest::addColumn<bool>("message");
-    QTest::newRow("plain name taken") << "New York" << "New York" << false;
-    QTest::newRow("accented name taken") << QString::fromUtf8("Z\u00FCrich") << QString::fromUtf8("Z\u00FCrich") << false;
-    QTest::newRow("empty refused silently") << "" << "AMEX" << false;
-    QTest::newRow("double quote refused") << "A\" OR 1 OR \"" << "AMEX" << true;
-    QTest::newRow("backslash refused") << "A\\" << "AMEX" << true;
-    QTest::newRow("tab refused") << "A\tB" << "AMEX" << true;
+    QTest::newRow("plain name taken") << "New York"
+                                      << "New York" << false;
+    QTest::newRow("accented name taken") << QString::fromUtf8("Z\u00FCrich") << QString::fromUtf8("Z\u00FCrich")
+                                         << false;
+    QTest::newRow("empty refused silently") << ""
+                                            << "AMEX" << false;
+    QTest::newRow("double quote refused") << "A\" OR 1 OR \""
+                                          << "AMEX" << true;
+    QTest::newRow("backslash refused") << "A\\"
+                                       << "AMEX" << true;
+    QTest::newRow("tab refused") << "A\tB"
+                                 << "AMEX" << true;
     QTest::newRow("outside the code page refused") << QString::fromUtf8("\u65E5\u672C") << "AMEX" << true;
 }
 
@@ -483,7 +498,8 @@ void frmFilterTest::ImportWithoutNamesSaysSo()
 {
     FakeBroker broker;
     broker.reportsCategories = false;
-    for (BrokerApplication* host : {static_cast<BrokerApplication*>(&broker), static_cast<BrokerApplication*>(nullptr)}) {
+    for (BrokerApplication* host :
+         {static_cast<BrokerApplication*>(&broker), static_cast<BrokerApplication*>(nullptr)}) {
         window.reset();
         messages.clear();
         window = MakeWindow(host);

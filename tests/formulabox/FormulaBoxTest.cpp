@@ -4,10 +4,10 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
-#include <QTextLayout>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QtTest>
 
 using namespace ticksieve;
@@ -199,9 +199,8 @@ void FormulaBoxTest::everyCharacterTakesItsLook()
 
     const QString text = box.toPlainText();
     QCOMPARE(box.document()->blockCount(), 42);
-    const std::vector<StyleRun> runs =
-        HighlightRuns(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                          static_cast<std::size_t>(text.size())));
+    const std::vector<StyleRun> runs = HighlightRuns(
+        std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
     QVERIFY(runs.size() > 200);
     std::vector<StyleRun> expected(static_cast<std::size_t>(text.size()), StyleRun{});
     for (const StyleRun& run : runs)

@@ -16,8 +16,7 @@ class FailingDevice : public OutputDevice
 public:
     FailingDevice(std::unique_ptr<OutputDevice> inner, std::size_t budget, bool failFinish, bool shortByOne)
         : inner_(std::move(inner)), budget_(budget), failFinish_(failFinish), shortByOne_(shortByOne)
-    {
-    }
+    {}
     bool Write(std::string_view bytes) override
     {
         if (shortByOne_ && !bytes.empty())

@@ -184,8 +184,7 @@ std::string ScanHeader(int rowCountField, int dimensions, std::int64_t rowCount,
 }
 
 class ScanLibraryDamage : public testing::TestWithParam<DamageCase>
-{
-};
+{};
 
 TEST_P(ScanLibraryDamage, IsRefusedWithWhatAndWhere)
 {
@@ -259,8 +258,7 @@ struct NameCase
 };
 
 class FileNames : public testing::TestWithParam<NameCase>
-{
-};
+{};
 
 TEST_P(FileNames, FollowTheNameRules)
 {

@@ -52,8 +52,7 @@ struct ErrorCase
     std::int32_t code;
 };
 class BusErrors : public testing::TestWithParam<ErrorCase>
-{
-};
+{};
 TEST_P(BusErrors, MapToTheErrorNumbers)
 {
     EXPECT_EQ(BrokerErrorCodeFor(GetParam().dbusError), GetParam().code);

@@ -1,21 +1,21 @@
 // The stand-in host's window and automation objects, offscreen.
+#include "HostWindow.h"
 #include "ControlLookup.h"
 #include "CustomTools.h"
 #include "FakeShell.h"
 #include "HostAutomation.h"
-#include "HostWindow.h"
 
 #include <QAction>
 #include <QFile>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSignalSpy>
-#include <QTextBrowser>
 #include <QTest>
+#include <QTextBrowser>
 
 #if defined(TICKSIEVE_TEST_HAS_ENGINE)
 #include "SymbolPane.h"

@@ -13,7 +13,6 @@ using namespace ticksieve;
 using namespace ticksieve::test;
 namespace fs = std::filesystem;
 
-
 struct ModeCase
 {
     const char* name;
@@ -21,22 +20,18 @@ struct ModeCase
     StartMode mode;
 };
 class CommandLineMode : public testing::TestWithParam<ModeCase>
-{
-};
+{};
 TEST_P(CommandLineMode, IsTheWholeArgumentText)
 {
     EXPECT_EQ(ModeFor(GetParam().argument), GetParam().mode);
 }
-INSTANTIATE_TEST_SUITE_P(Cases, CommandLineMode,
-                         testing::Values(ModeCase{"U", "U", StartMode::RemoveToolEntry},
-                                         ModeCase{"I", "I", StartMode::UpgradeLibrary},
-                                         ModeCase{"None", "", StartMode::Normal},
-                                         ModeCase{"LowerU", "u", StartMode::Normal},
-                                         ModeCase{"LowerI", "i", StartMode::Normal},
-                                         ModeCase{"UWithMore", "U 1", StartMode::Normal},
-                                         ModeCase{"LeadingSpace", " U", StartMode::Normal},
-                                         ModeCase{"Other", "--help", StartMode::Normal}),
-                         [](const testing::TestParamInfo<ModeCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineMode,
+    testing::Values(ModeCase{"U", "U", StartMode::RemoveToolEntry}, ModeCase{"I", "I", StartMode::UpgradeLibrary},
+                    ModeCase{"None", "", StartMode::Normal}, ModeCase{"LowerU", "u", StartMode::Normal},
+                    ModeCase{"LowerI", "i", StartMode::Normal}, ModeCase{"UWithMore", "U 1", StartMode::Normal},
+                    ModeCase{"LeadingSpace", " U", StartMode::Normal}, ModeCase{"Other", "--help", StartMode::Normal}),
+    [](const testing::TestParamInfo<ModeCase>& p) { return std::string(p.param.name); });
 
 struct FolderCase
 {
@@ -46,8 +41,7 @@ struct FolderCase
     const char* expected; // "" when the version is no number
 };
 class FormulaFolder : public testing::TestWithParam<FolderCase>
-{
-};
+{};
 TEST_P(FormulaFolder, FollowsTheVersion)
 {
     const auto& c = GetParam();
@@ -109,9 +103,10 @@ TEST_F(Run, WritesTheHeaderAndFormulaThenCallsTheHostInOrder)
     ASSERT_EQ(report.Outcome, RunOutcome::Ran) << report.Failure;
     EXPECT_EQ(report.FormulaFile, FormulaFile());
     EXPECT_EQ(ReadAll(FormulaFile()), "/* Create date: 18 Dec 2026\r\nThe Close is greater than 5 */\r\n\r\n"
-                                       "Filter = Close > 5;\r\nAddColumn( Close, \"Close\" );");
-    EXPECT_EQ(host.calls, (std::vector<std::string>{"Version", "Analysis", "LoadFormula(" + FormulaFile().string() + ")",
-                                                    "ClearFilters", "ApplyTo=0", "RangeMode=2", "RangeN=5", "Explore"}));
+                                      "Filter = Close > 5;\r\nAddColumn( Close, \"Close\" );");
+    EXPECT_EQ(host.calls,
+              (std::vector<std::string>{"Version", "Analysis", "LoadFormula(" + FormulaFile().string() + ")",
+                                        "ClearFilters", "ApplyTo=0", "RangeMode=2", "RangeN=5", "Explore"}));
     EXPECT_EQ(window.log, (std::vector<std::string>{"ProcessEvents", "Minimise"}));
 }
 
@@ -135,8 +130,7 @@ struct OptionCase
     std::vector<std::string> expected; // the calls between ClearFilters and Explore
 };
 class RunOptions : public Run, public testing::WithParamInterface<OptionCase>
-{
-};
+{};
 TEST_P(RunOptions, SetApplyToAndRange)
 {
     window.applyToButton = GetParam().applyToButton;
@@ -153,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
                     OptionCase{"CurrentTickerLastBars", 1, 1, {"ApplyTo=1", "RangeMode=1", "RangeN=7"}},
                     // The symbol filter is inside the formula: the host runs over all tickers.
                     OptionCase{"FilterLastDays", 2, 2, {"ApplyTo=0", "RangeMode=2", "RangeN=7"}},
-                    OptionCase{"NothingSelected", std::nullopt, std::nullopt, {"ApplyTo=0", "RangeMode=1", "RangeN=1"}}),
+                    OptionCase{
+                        "NothingSelected", std::nullopt, std::nullopt, {"ApplyTo=0", "RangeMode=1", "RangeN=1"}}),
     [](const testing::TestParamInfo<OptionCase>& p) { return std::string(p.param.name); });
 
 TEST_F(Run, EmptyFormulaDoesNothing)
@@ -190,8 +185,9 @@ TEST_F(Run, UnwritableFormulaFolderSendsTheFileToTheUsersFolder)
     std::ofstream(user / "blocked") << "not a folder";
     const auto stopped = RunFormula(&host, programFolder, window, user / "blocked");
     EXPECT_EQ(stopped.Outcome, RunOutcome::Stopped);
-    EXPECT_NE(stopped.Failure.find("The host's formula folder " + (root / "Formulas").string() + " cannot be written ("),
-              std::string::npos)
+    EXPECT_NE(
+        stopped.Failure.find("The host's formula folder " + (root / "Formulas").string() + " cannot be written ("),
+        std::string::npos)
         << stopped.Failure;
     EXPECT_NE(stopped.Failure.find("The folder " + (user / "blocked" / "Formulas").string() + " cannot be created: "),
               std::string::npos)

@@ -1,8 +1,8 @@
 // The load sequence, the watch and the closing steps over fakes.
+#include "StartUp.h"
 #include "FakeBroker.h"
 #include "FakeShell.h"
 #include "FakeWindowSystem.h"
-#include "StartUp.h"
 
 #include <gtest/gtest.h>
 
@@ -57,10 +57,10 @@ protected:
 TEST_F(StartUpTest, FreshUserStartsWithTheDefaultsDockedAndWatching)
 {
     ASSERT_EQ(startUp.Form_Load(), StartUp::LoadResult::Running);
-    EXPECT_EQ(window.log, (std::vector<std::string>{"HelpFile=/opt/AB/TickSieve/TS.chm", "SetSettings",
-                                                    "PrepareGridAndLists", "ApplyTo=0", "ScanRange=1",
-                                                    "ScanRangeNumber=1", "AnalysisType=0", "Toggles=110",
-                                                    "GridMode=ADD", "EditorLayout=0", "Show", "Timer on"}));
+    EXPECT_EQ(window.log,
+              (std::vector<std::string>{"HelpFile=/opt/AB/TickSieve/TS.chm", "SetSettings", "PrepareGridAndLists",
+                                        "ApplyTo=0", "ScanRange=1", "ScanRangeNumber=1", "AnalysisType=0",
+                                        "Toggles=110", "GridMode=ADD", "EditorLayout=0", "Show", "Timer on"}));
     EXPECT_EQ(startUp.CurrentDatabasePath(), "/data/Demo");
     EXPECT_EQ(startUp.AmiBrokerWindow(), kHost);
     EXPECT_EQ(filters.log, std::vector<std::string>{"Load(/data/Demo)"});
@@ -132,13 +132,14 @@ TEST_F(StartUpTest, InstabilityDuringLoadEndsAtOnceWithTheMessage)
 {
     failDatabasePathWith = kBrokerUnstable;
     ASSERT_EQ(startUp.Form_Load(), StartUp::LoadResult::EndedAtOnce);
-    EXPECT_EQ(window.log, (std::vector<std::string>{
-                              "HelpFile=/opt/AB/TickSieve/TS.chm",
-                              "Message[TickSieve - frmMain Load]: An internal application error occured. This could be "
-                              "the result of some\r\ninstability within AmiBroker. Please lodge a bug report noting the "
-                              "following details:\r\nObject/Event: frmMain Load  \r\nError Number: 61704\r\nError "
-                              "Description: Fake host failure in DatabasePath",
-                              "Timer off", "EndAtOnce"}));
+    EXPECT_EQ(window.log,
+              (std::vector<std::string>{
+                  "HelpFile=/opt/AB/TickSieve/TS.chm",
+                  "Message[TickSieve - frmMain Load]: An internal application error occured. This could be "
+                  "the result of some\r\ninstability within AmiBroker. Please lodge a bug report noting the "
+                  "following details:\r\nObject/Event: frmMain Load  \r\nError Number: 61704\r\nError "
+                  "Description: Fake host failure in DatabasePath",
+                  "Timer off", "EndAtOnce"}));
     EXPECT_TRUE(filters.log.empty());
     EXPECT_EQ(settings.ReadEntry("ApplyTo", "(none)"), "(none)"); // nothing saved
 }

@@ -15,8 +15,7 @@ struct TitleCase
 };
 
 class TitlePattern : public testing::TestWithParam<TitleCase>
-{
-};
+{};
 
 TEST_P(TitlePattern, Matches)
 {
@@ -24,22 +23,22 @@ TEST_P(TitlePattern, Matches)
     EXPECT_EQ(TitleMatches(c.title, c.pattern), c.matches) << c.title << " vs " << c.pattern;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TitlePattern,
-    testing::Values(TitleCase{"HostWithDocumentName", "AmiBroker - [Demo]", "AmiBroker*", true},
-                    TitleCase{"HostAlone", "AmiBroker", "AmiBroker*", true},
-                    TitleCase{"LowerCaseDoesNotMatch", "amibroker - [Demo]", "AmiBroker*", false},
-                    TitleCase{"TextBeforeDoesNotMatch", "About AmiBroker", "AmiBroker*", false},
-                    TitleCase{"ShorterThanPattern", "AmiBro", "AmiBroker*", false},
-                    TitleCase{"StarInTheMiddle", "AmiBroker stand-in - Demo", "Ami*Demo", true},
-                    TitleCase{"StarInTheMiddleNeedsTheEnd", "AmiBroker stand-in - Demo2", "Ami*Demo", false},
-                    TitleCase{"BackTracksOverRepeats", "abcabcabd", "*abd", true},
-                    TitleCase{"NoStarIsExact", "AmiBroker", "AmiBroker", true},
-                    TitleCase{"NoStarRejectsMore", "AmiBroker 5", "AmiBroker", false},
-                    TitleCase{"StarAloneMatchesEmpty", "", "*", true},
-                    TitleCase{"QuestionMarkIsLiteral", "AmiBrokerX", "AmiBroker?", false},
-                    TitleCase{"MultiByteCharacters", "Börse – Übersicht", "B*se – *", true}),
-    [](const testing::TestParamInfo<TitleCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TitlePattern,
+                         testing::Values(TitleCase{"HostWithDocumentName", "AmiBroker - [Demo]", "AmiBroker*", true},
+                                         TitleCase{"HostAlone", "AmiBroker", "AmiBroker*", true},
+                                         TitleCase{"LowerCaseDoesNotMatch", "amibroker - [Demo]", "AmiBroker*", false},
+                                         TitleCase{"TextBeforeDoesNotMatch", "About AmiBroker", "AmiBroker*", false},
+                                         TitleCase{"ShorterThanPattern", "AmiBro", "AmiBroker*", false},
+                                         TitleCase{"StarInTheMiddle", "AmiBroker stand-in - Demo", "Ami*Demo", true},
+                                         TitleCase{"StarInTheMiddleNeedsTheEnd", "AmiBroker stand-in - Demo2",
+                                                   "Ami*Demo", false},
+                                         TitleCase{"BackTracksOverRepeats", "abcabcabd", "*abd", true},
+                                         TitleCase{"NoStarIsExact", "AmiBroker", "AmiBroker", true},
+                                         TitleCase{"NoStarRejectsMore", "AmiBroker 5", "AmiBroker", false},
+                                         TitleCase{"StarAloneMatchesEmpty", "", "*", true},
+                                         TitleCase{"QuestionMarkIsLiteral", "AmiBrokerX", "AmiBroker?", false},
+                                         TitleCase{"MultiByteCharacters", "Börse – Übersicht", "B*se – *", true}),
+                         [](const testing::TestParamInfo<TitleCase>& p) { return std::string(p.param.name); });
 
 TEST(FindWindowByTitle, ReturnsTheFirstMatchInZOrder)
 {

@@ -41,8 +41,7 @@ struct EntryCase
 };
 
 class ToolEntry : public testing::TestWithParam<EntryCase>
-{
-};
+{};
 
 TEST_P(ToolEntry, Removal)
 {
@@ -72,31 +71,36 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         EntryCase{"MiddleOfThree",
                   {{"Editor", "ed"}, {"TickSieve", "ts"}, {"Charts", "ch", 1}},
-                  true, true, "2",
+                  true,
+                  true,
+                  "2",
                   {"Editor|ed|a0|d0|0", "Charts|ch|a2|d2|1", "Charts|ch|a2|d2|1"}},
-        EntryCase{"LastOne",
-                  {{"Editor", "ed"}, {"TickSieve", "ts", 1}},
-                  true, true, "1",
-                  {"Editor|ed|a0|d0|0", "||||0"}},
+        EntryCase{
+            "LastOne", {{"Editor", "ed"}, {"TickSieve", "ts", 1}}, true, true, "1", {"Editor|ed|a0|d0|0", "||||0"}},
         EntryCase{"CapitalsWithSpaceMatch",
                   {{"TICK SIEVE", "ts"}, {"Editor", "ed"}},
-                  true, true, "1",
+                  true,
+                  true,
+                  "1",
                   {"Editor|ed|a1|d1|0", "Editor|ed|a1|d1|0"}},
         EntryCase{"OtherNameDoesNotMatch",
                   {{"TickSieve 2", "ts2"}, {"Editor", "ed"}},
-                  true, false, "2",
+                  true,
+                  false,
+                  "2",
                   {"TickSieve 2|ts2|a0|d0|0", "Editor|ed|a1|d1|0"}},
         EntryCase{"OnlyTheFirstOfTwo",
                   {{"ticksieve", "one"}, {"TickSieve", "two"}},
-                  true, true, "1",
+                  true,
+                  true,
+                  "1",
                   {"TickSieve|two|a1|d1|0", "TickSieve|two|a1|d1|0"}},
-        EntryCase{"NoCountChangesNothing",
-                  {{"TickSieve", "ts"}},
-                  false, false, "(none)",
-                  {"TickSieve|ts|a0|d0|0"}},
+        EntryCase{"NoCountChangesNothing", {{"TickSieve", "ts"}}, false, false, "(none)", {"TickSieve|ts|a0|d0|0"}},
         EntryCase{"EmptyNameEndsTheShifting",
                   {{"TickSieve", "ts"}, {"Editor", "ed"}, {"", "gap"}, {"Charts", "ch"}},
-                  true, true, "3",
+                  true,
+                  true,
+                  "3",
                   {"Editor|ed|a1|d1|0", "Editor|ed|a1|d1|0", "|gap|a2|d2|0", "Charts|ch|a3|d3|0"}}),
     [](const testing::TestParamInfo<EntryCase>& p) { return std::string(p.param.name); });
 

@@ -15,10 +15,10 @@ using namespace ticksieve::test;
 namespace {
 
 // Every control a layout may touch, and the cboIA1/txtVal1 that none does.
-const QStringList kLayoutControls{"frame1",     "Frame2",     "frame3",     "frame4",       "cboCT",      "cboCO",
-                                  "cboIA2",     "txtTP1",     "lblTP1",     "txtTP2",       "lblTP2",     "cboED1",
-                                  "cboED2",     "chkModify2", "cboModify2", "lblModify2",   "txtModify2", "cboModifyED2",
-                                  "chkModify1", "cboModify1", "lblModify1", "txtModify1",   "cboIA1",     "txtVal1"};
+const QStringList kLayoutControls{"frame1",     "Frame2",     "frame3",     "frame4",     "cboCT",      "cboCO",
+                                  "cboIA2",     "txtTP1",     "lblTP1",     "txtTP2",     "lblTP2",     "cboED1",
+                                  "cboED2",     "chkModify2", "cboModify2", "lblModify2", "txtModify2", "cboModifyED2",
+                                  "chkModify1", "cboModify1", "lblModify1", "txtModify1", "cboIA1",     "txtVal1"};
 
 struct Expected
 {
@@ -322,14 +322,30 @@ private slots:
         const QString indicator = "cboIA1=MA (Short); chkModify1=on; cboCO=is greater than; cboCT=Indicator; "
                                   "cboIA2=MA (Long); chkModify2=on";
         const QString value = "cboIA1=MA (Short); cboCO=is greater than; cboCT=Value";
-        QTest::newRow("negative amount A") << indicator << "txtModify1" << "-3" << "3";
-        QTest::newRow("negative fraction A") << indicator << "txtModify1" << "-2.50" << "2.5";
-        QTest::newRow("word amount B") << indicator << "txtModify2" << "abc" << "0";
-        QTest::newRow("empty second bar") << indicator << "txtTP2" << "" << "0";
-        QTest::newRow("empty first bar") << indicator << "txtTP1" << "" << "0";
-        QTest::newRow("word value") << value << "txtVal1" << "abc" << "0";
-        QTest::newRow("negative value kept") << value << "txtVal1" << "-1.5" << "-1.5";
-        QTest::newRow("empty value") << value << "txtVal1" << "" << "0";
+        QTest::newRow("negative amount A") << indicator << "txtModify1"
+                                           << "-3"
+                                           << "3";
+        QTest::newRow("negative fraction A") << indicator << "txtModify1"
+                                             << "-2.50"
+                                             << "2.5";
+        QTest::newRow("word amount B") << indicator << "txtModify2"
+                                       << "abc"
+                                       << "0";
+        QTest::newRow("empty second bar") << indicator << "txtTP2"
+                                          << ""
+                                          << "0";
+        QTest::newRow("empty first bar") << indicator << "txtTP1"
+                                         << ""
+                                         << "0";
+        QTest::newRow("word value") << value << "txtVal1"
+                                    << "abc"
+                                    << "0";
+        QTest::newRow("negative value kept") << value << "txtVal1"
+                                             << "-1.5"
+                                             << "-1.5";
+        QTest::newRow("empty value") << value << "txtVal1"
+                                     << ""
+                                     << "0";
     }
 
     void leavingANumberBoxShowsWhatWasStored()
@@ -387,10 +403,9 @@ private slots:
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QString>("sentence");
         QTest::addColumn<QString>("code");
-        QTest::newRow("rsi has been greater than")
-            << "cboIA1=RSI; cboCO=has been greater than; txtVal1=70; txtTP1=5"
-            << "The RSI has been greater than 70 within the last 5 bars"
-            << "Ref( HHV( RSIa( Close, 14 ), 5 ), 0 ) > 70";
+        QTest::newRow("rsi has been greater than") << "cboIA1=RSI; cboCO=has been greater than; txtVal1=70; txtTP1=5"
+                                                   << "The RSI has been greater than 70 within the last 5 bars"
+                                                   << "Ref( HHV( RSIa( Close, 14 ), 5 ), 0 ) > 70";
         QTest::newRow("exponential crossing simple")
             << "cboIA1=MA (Short); cboED1=Exponential; cboCO=crosses above; cboIA2=MA (Long); cboED2=Simple"
             << "The Exponential MA (Short) crosses above the Simple MA (Long) on the current bar"

@@ -37,8 +37,8 @@ public:
 struct TestSettings
 {
     QTemporaryDir folder;
-    FileSettingsStore store{StoreFiles{folder.filePath("user.ini").toStdString(),
-                                       folder.filePath("machine.ini").toStdString()}};
+    FileSettingsStore store{
+        StoreFiles{folder.filePath("user.ini").toStdString(), folder.filePath("machine.ini").toStdString()}};
     MessageRecorder messages;
     CProgramSettings settings{store, messages};
 
@@ -113,9 +113,10 @@ private slots:
         };
         for (const auto& [name, caption] : controls)
             QTest::newRow(name) << name << caption;
-        for (const char* name : {"cboIA1", "cboED1", "txtTP1", "cboModify1", "txtModify1", "cboCO", "cboCT", "cboIA2",
-                                 "cboED2", "txtTP2", "cboModify2", "txtModify2", "cboModifyED2", "frame4", "txtVal1",
-                                 "MSFlexGrid1", "txtForumlae", "txtRange", "btnRun", "Toolbar1"})
+        for (const char* name :
+             {"cboIA1",  "cboED1",      "txtTP1",      "cboModify1", "txtModify1", "cboCO",        "cboCT",
+              "cboIA2",  "cboED2",      "txtTP2",      "cboModify2", "txtModify2", "cboModifyED2", "frame4",
+              "txtVal1", "MSFlexGrid1", "txtForumlae", "txtRange",   "btnRun",     "Toolbar1"})
             QTest::newRow(name) << name << QString();
     }
 
@@ -142,20 +143,31 @@ private slots:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("entries"); // name|caption|shortcut, "-" entries are separators
-        QTest::newRow("File") << "mFile" << "&File"
-                              << QStringList{"mNew|&New|Ctrl+N", "mB1|-|", "mOpen|&Open|Ctrl+O", "mSave|&Save|Ctrl+S",
+        QTest::newRow("File") << "mFile"
+                              << "&File"
+                              << QStringList{"mNew|&New|Ctrl+N",  "mB1|-|", "mOpen|&Open|Ctrl+O", "mSave|&Save|Ctrl+S",
                                              "mSaveAs|Save &As|", "mB2|-|", "mExit|&Exit|Ctrl+E"};
-        QTest::newRow("Edit") << "mEdit" << "&Edit" << QStringList{"mUndo|&Undo|Ctrl+Z", "mRedo|&Redo|Ctrl+Y", "mCopy|&Copy|Ctrl+C"};
-        QTest::newRow("View") << "mView" << "&View"
+        QTest::newRow("Edit") << "mEdit"
+                              << "&Edit"
+                              << QStringList{"mUndo|&Undo|Ctrl+Z", "mRedo|&Redo|Ctrl+Y", "mCopy|&Copy|Ctrl+C"};
+        QTest::newRow("View") << "mView"
+                              << "&View"
                               << QStringList{"mMOS|&Minimise on scan|", "mICWC|&Include comments with code|",
                                              "mWITB|&Window in taskbar|"};
-        QTest::newRow("Tools") << "mTools" << "&Tools" << QStringList{"mPreferences|&Preferences...|Ctrl+P"};
-        QTest::newRow("Help") << "mHelp" << "&Help"
+        QTest::newRow("Tools") << "mTools"
+                               << "&Tools" << QStringList{"mPreferences|&Preferences...|Ctrl+P"};
+        QTest::newRow("Help") << "mHelp"
+                              << "&Help"
                               << QStringList{"mContents|&Contents|", "mReadme|Read &Me|",
                                              "mAbout|&About TickSieve...|"};
-        QTest::newRow("grid menu") << "mMSFlex" << "MSFlex"
-                                   << QStringList{"mAND|&AND|", "mOR|&OR|", "mB3|-|", "mAddLeftBracket|+ (|",
-                                                  "mRemoveLeftBracket|-  (|", "mAddRightBracket|+ )|",
+        QTest::newRow("grid menu") << "mMSFlex"
+                                   << "MSFlex"
+                                   << QStringList{"mAND|&AND|",
+                                                  "mOR|&OR|",
+                                                  "mB3|-|",
+                                                  "mAddLeftBracket|+ (|",
+                                                  "mRemoveLeftBracket|-  (|",
+                                                  "mAddRightBracket|+ )|",
                                                   "mRemoveRightBracket|-  )|"};
     }
 
@@ -300,8 +312,8 @@ private slots:
     // Tab walks the window from the first indicator to the run button.
     void tabOrderFollowsTheWork()
     {
-        const QStringList order{"cboIA1", "txtTP1", "cboCO", "cboIA2", "btnAnd", "btnClearAll", "MSFlexGrid1",
-                                "txtForumlae", "optExplore", "txtRange", "btnRun"};
+        const QStringList order{"cboIA1",      "txtTP1",      "cboCO",      "cboIA2",   "btnAnd", "btnClearAll",
+                                "MSFlexGrid1", "txtForumlae", "optExplore", "txtRange", "btnRun"};
         QStringList seen;
         QWidget* widget = window->cboIA1;
         for (int steps = 0; steps < 200 && seen.size() < order.size(); ++steps) {

@@ -65,12 +65,12 @@ TEST_F(AtomicFileTest, TemporaryFilesOfOthersAreNeverWrittenOverAndStaleOnesGo)
         bool stays;
     };
     const Left left[] = {
-        {"~tmp", false, true},                 // another writer's, at work now
-        {"~tmp.4711-0-0.tmp", true, false},    // made from the given name by a writer that crashed
-        {"target.4711-3-1.tmp", true, false},  // made from the target's name
+        {"~tmp", false, true},                // another writer's, at work now
+        {"~tmp.4711-0-0.tmp", true, false},   // made from the given name by a writer that crashed
+        {"target.4711-3-1.tmp", true, false}, // made from the target's name
         {"target.4711-3-1.tmp.bak", true, true},
         {"~tmpother", true, true},
-        {"other.4711-0-0.tmp", true, true},    // another file's
+        {"other.4711-0-0.tmp", true, true}, // another file's
     };
     for (const Left& file : left) {
         Write(file.name, std::string(1000, 'x'));

@@ -48,8 +48,7 @@ const std::vector<int> kNoCrossing{2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 
 // Checks that hold for every indicator entry and catch a slip in one of the literal tables.
 class IndicatorEntry : public testing::TestWithParam<int>
-{
-};
+{};
 
 TEST_P(IndicatorEntry, IsConsistentWithTheOtherTables)
 {
@@ -62,7 +61,8 @@ TEST_P(IndicatorEntry, IsConsistentWithTheOtherTables)
     const int defaults = indicator.DefaultParameters.empty()
                              ? 0
                              : static_cast<int>(std::count(indicator.DefaultParameters.begin(),
-                                                           indicator.DefaultParameters.end(), ' ')) + 1;
+                                                           indicator.DefaultParameters.end(), ' ')) +
+                                   1;
     EXPECT_EQ(CountPlaceholders(indicator.Template), defaults) << indicator.Template;
     EXPECT_EQ(indicator.HasDetail, !c.DetailItems(n).empty());
     const std::vector<int> allowed = Data(c.ComparisonItems(n));
@@ -83,8 +83,7 @@ struct AllowedCase
 };
 
 class AllowedComparisons : public testing::TestWithParam<AllowedCase>
-{
-};
+{};
 
 TEST_P(AllowedComparisons, OfferTheComparisonsInNumberOrder)
 {
@@ -109,11 +108,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, AllowedComparisons,
 TEST(Catalogues, ComparisonNamesAndTemplateCounts)
 {
     const auto& c = Catalogues::Instance();
-    EXPECT_EQ(Texts(c.ComparisonItems(2)),
-              (std::vector<std::string>{"crosses above", "crosses below", "is equal to", "is less than",
-                                        "is greater than", "has been above", "has been below", "has equalled",
-                                        "has been less than", "has been greater than", "lowest it has been",
-                                        "highest it has been"}));
+    EXPECT_EQ(
+        Texts(c.ComparisonItems(2)),
+        (std::vector<std::string>{"crosses above", "crosses below", "is equal to", "is less than", "is greater than",
+                                  "has been above", "has been below", "has equalled", "has been less than",
+                                  "has been greater than", "lowest it has been", "highest it has been"}));
     for (int k = 0; k < 12; ++k) {
         EXPECT_EQ(c.comparison(k).Templates.size(), (k >= 2 && k <= 4) ? 4u : 2u) << k;
         // What the entry's second field says A is compared with is what its kind offers.
@@ -123,24 +122,23 @@ TEST(Catalogues, ComparisonNamesAndTemplateCounts)
         EXPECT_EQ(TraitsOf(k).Targets, byField[std::stoi(field)]) << k;
     }
     EXPECT_FALSE(c.IsComparison(12));
-    EXPECT_EQ(c.comparison(4).Templates,
-              (std::vector<std::string>{"Ref( Array1, Period1 ) > Ref( Array2, Period2 )",
-                                        "Array1 > Ref( Array2, Period2 )", "Array1 > Array2",
-                                        "Ref( Array1, Period1 ) > Array2"}));
+    EXPECT_EQ(c.comparison(4).Templates, (std::vector<std::string>{"Ref( Array1, Period1 ) > Ref( Array2, Period2 )",
+                                                                   "Array1 > Ref( Array2, Period2 )", "Array1 > Array2",
+                                                                   "Ref( Array1, Period1 ) > Array2"}));
 }
 
 TEST(Catalogues, SecondOperandsOfMaShortInEntryOrderAndSorted)
 {
     const auto& c = Catalogues::Instance();
     std::vector<ListItem> items = c.SecondOperandItems(7);
-    EXPECT_EQ(Texts(items), (std::vector<std::string>{"MA (Short)", "MA (Medium)", "MA (Long)", "Parabolic SAR",
-                                                      "Price", "Price Oscillator", "Bolinger Band (Bottom)",
-                                                      "Bolinger Band (Top)", "AMA", "AMA2", "EMA", "TEMA",
-                                                      "Wilders Smoothing", "DEMA"}));
+    EXPECT_EQ(Texts(items),
+              (std::vector<std::string>{"MA (Short)", "MA (Medium)", "MA (Long)", "Parabolic SAR", "Price",
+                                        "Price Oscillator", "Bolinger Band (Bottom)", "Bolinger Band (Top)", "AMA",
+                                        "AMA2", "EMA", "TEMA", "Wilders Smoothing", "DEMA"}));
     Catalogues::SortByText(items);
     EXPECT_EQ(Texts(items),
-              (std::vector<std::string>{"AMA", "AMA2", "Bolinger Band (Bottom)", "Bolinger Band (Top)", "DEMA",
-                                        "EMA", "MA (Long)", "MA (Medium)", "MA (Short)", "Parabolic SAR", "Price",
+              (std::vector<std::string>{"AMA", "AMA2", "Bolinger Band (Bottom)", "Bolinger Band (Top)", "DEMA", "EMA",
+                                        "MA (Long)", "MA (Medium)", "MA (Short)", "Parabolic SAR", "Price",
                                         "Price Oscillator", "TEMA", "Wilders Smoothing"}));
     // The item data travels with its text through the sort.
     for (const ListItem& item : items)
@@ -197,8 +195,7 @@ struct DetailCase
 };
 
 class DetailItems : public testing::TestWithParam<DetailCase>
-{
-};
+{};
 
 TEST_P(DetailItems, InTableOrderWithTheirPositionAsData)
 {
@@ -231,8 +228,8 @@ TEST(Catalogues, FirstOperandsInNumberOrder)
 TEST(Catalogues, IndicatorsWithParametersLeaveOutTheFixedOnes)
 {
     EXPECT_EQ(Catalogues::Instance().IndicatorsWithParameters(),
-              (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17, 18, 20, 21, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32,
-                                34, 35, 36, 37, 38, 39}));
+              (std::vector<int>{2,  3,  4,  5,  6,  7,  8,  9,  15, 16, 17, 18, 20, 21, 23,
+                                24, 25, 26, 27, 28, 29, 30, 31, 32, 34, 35, 36, 37, 38, 39}));
 }
 
 struct SplitCase
@@ -243,21 +240,19 @@ struct SplitCase
 };
 
 class SplitFieldsCases : public testing::TestWithParam<SplitCase>
-{
-};
+{};
 
 TEST_P(SplitFieldsCases, KeepPiecesUntrimmedAndEmpty)
 {
     EXPECT_EQ(SplitFields(GetParam().text), GetParam().pieces);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SplitFieldsCases,
-                         testing::Values(SplitCase{"TrailingSeparator", "14;Price;Price;1;", {"14", "Price", "Price", "1", ""}},
-                                         SplitCase{"EmptyText", "", {""}},
-                                         SplitCase{"TwoSeparatorsInARow", "a;;b", {"a", "", "b"}},
-                                         SplitCase{"OnlySeparator", ";", {"", ""}},
-                                         SplitCase{"SpacesKept", " a ; b", {" a ", " b"}}),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitFieldsCases,
+    testing::Values(SplitCase{"TrailingSeparator", "14;Price;Price;1;", {"14", "Price", "Price", "1", ""}},
+                    SplitCase{"EmptyText", "", {""}}, SplitCase{"TwoSeparatorsInARow", "a;;b", {"a", "", "b"}},
+                    SplitCase{"OnlySeparator", ";", {"", ""}}, SplitCase{"SpacesKept", " a ; b", {" a ", " b"}}),
+    CaseName);
 
 TEST(DoubleApostrophes, DoublesEachInPlace)
 {
@@ -281,8 +276,7 @@ struct FormatCase
 };
 
 class FormatNumberCases : public testing::TestWithParam<FormatCase>
-{
-};
+{};
 
 TEST_P(FormatNumberCases, ShortestDecimalWithPoint)
 {
@@ -318,8 +312,7 @@ struct ParseCase
 };
 
 class ParseNumberCases : public testing::TestWithParam<ParseCase>
-{
-};
+{};
 
 TEST_P(ParseNumberCases, ReadsPlainDecimalsOnly)
 {

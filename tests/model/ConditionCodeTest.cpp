@@ -23,7 +23,7 @@ struct Operand
     std::string detail;
     std::string modifyKind; // empty: modifier off
     double amount = 0;
-    std::string unit;       // second operand only
+    std::string unit; // second operand only
 };
 
 struct Condition
@@ -87,8 +87,7 @@ struct WorkedCase
 };
 
 class WorkedResult : public testing::TestWithParam<WorkedCase>
-{
-};
+{};
 
 TEST_P(WorkedResult, CodeAndItsTwoPieces)
 {
@@ -101,39 +100,79 @@ TEST_P(WorkedResult, CodeAndItsTwoPieces)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, WorkedResult,
-    testing::Values(
-        WorkedCase{"MediumEmaAboveClose", {{8, "Exponential"}, 4, kClose, 0, 0}, "EMA( Close, 30 ) > Close",
-                   "EMA( Close, 30 )", "> Close"},
-        WorkedCase{"ShortCrossesLongWithinBars", {{7, "Simple"}, 0, {9, "Simple"}, 3, 1},
-                   "BarsSince( Cross( MA( Close, 5 ), MA( Close, 50 ) ) ) <= 3",
-                   "BarsSince( Cross( MA( Close, 5 ), MA( Close, 50 ) ) )", "<= 3"},
-        WorkedCase{"ShortCrossesLongNow", {{7, "Simple"}, 0, {9, "Simple"}, 0, 1},
-                   "Cross( MA( Close, 5 ), MA( Close, 50 ) )", "", "Cross( MA( Close, 5 ), MA( Close, 50 ) )"},
-        WorkedCase{"RsiHasBeenGreaterThanValue", {{16}, 9, {}, 5, 1, "Value", "70"},
-                   "Ref( HHV( RSIa( Close, 14 ), 5 ), 0 ) > 70", "Ref( HHV( RSIa( Close, 14 ), 5 ), 0 )", "> 70"},
-        WorkedCase{"CloseBarsAgoGreaterThanValue", {kClose, 4, {}, 3, 1, "Value", "20"}, "Ref( Close, -3 ) > 20",
-                   "Ref( Close, -3 )", "> 20"},
-        WorkedCase{"CloseEqualsRaisedLongBarsAgo", {kClose, 2, {9, "Simple", "Increase", 5, "Percent"}, 0, 2},
-                   "Close == Ref( MA( Close, 50 ) * 1.05, -2 )", "Close", "== Ref( MA( Close, 50 ) * 1.05, -2 )"},
-        // " >=" counts only from the 29th character: the first one here is at 17.
-        WorkedCase{"SplitSkipsEarlyGreaterOrEqual", {kClose, 6, {8, "Simple"}, 5, 1},
-                   "BarsSince( Close >= MA( Close, 30 ) ) >= 5", "BarsSince( Close >= MA( Close, 30 ) )", ">= 5"},
-        WorkedCase{"SplitOnGreaterOrEqualAt33", {{21}, 6, kClose, 5, 1}, "BarsSince( Ultimate( 7, 14, 28 ) >= Close ) >= 5",
-                   "BarsSince( Ultimate( 7, 14, 28 )", ">= Close ) >= 5"},
-        WorkedCase{"SplitOnLessThanWhenNoGreater", {{16}, 8, {}, 4, 1, "Value", "30"},
-                   "Ref( LLV( RSIa( Close, 14 ), 4 ), 0 ) < 30", "Ref( LLV( RSIa( Close, 14 ), 4 ), 0 )", "< 30"},
-        WorkedCase{"SplitOnEqualsLast", {{22}, 7, {}, 0, 1, "Value", "0"}, "Volume == 0", "Volume", "== 0"},
-        // The template is chosen by the bar count as given; the count is raised to 1 afterwards.
-        WorkedCase{"HasBeenAboveWithZeroBarsIsAboveNow", {kClose, 5, {7, "Simple"}, 0, 1}, "Close > MA( Close, 5 )",
-                   "Close", "> MA( Close, 5 )"},
-        WorkedCase{"HasBeenAboveForBars", {kClose, 5, {7, "Simple"}, 4, 1},
-                   "BarsSince( Close <= MA( Close, 5 ) ) >= 4", "BarsSince( Close <= MA( Close, 5 ) )", ">= 4"},
-        WorkedCase{"LowestItHasBeen", {{12}, 10, {}, 20, 1}, "Ref( LLV( OBV(), 20 ), -1 ) > OBV()",
-                   "Ref( LLV( OBV(), 20 ), -1 )", "> OBV()"},
-        WorkedCase{"NegativeValueAsTyped", {{5}, 3, {}, 0, 1, "Value", "-0.50"}, "MACD( 12, 26 ) < -0.50",
-                   "MACD( 12, 26 )", "< -0.50"},
-        WorkedCase{"CrossBelowSwapsOperands", {{2}, 1, {13}, 2, 1},
-                   "BarsSince( Cross( PDI(), ADX( 14 ) ) ) <= 2", "BarsSince( Cross( PDI(), ADX( 14 ) ) )", "<= 2"}),
+    testing::Values(WorkedCase{"MediumEmaAboveClose",
+                               {{8, "Exponential"}, 4, kClose, 0, 0},
+                               "EMA( Close, 30 ) > Close",
+                               "EMA( Close, 30 )",
+                               "> Close"},
+                    WorkedCase{"ShortCrossesLongWithinBars",
+                               {{7, "Simple"}, 0, {9, "Simple"}, 3, 1},
+                               "BarsSince( Cross( MA( Close, 5 ), MA( Close, 50 ) ) ) <= 3",
+                               "BarsSince( Cross( MA( Close, 5 ), MA( Close, 50 ) ) )",
+                               "<= 3"},
+                    WorkedCase{"ShortCrossesLongNow",
+                               {{7, "Simple"}, 0, {9, "Simple"}, 0, 1},
+                               "Cross( MA( Close, 5 ), MA( Close, 50 ) )",
+                               "",
+                               "Cross( MA( Close, 5 ), MA( Close, 50 ) )"},
+                    WorkedCase{"RsiHasBeenGreaterThanValue",
+                               {{16}, 9, {}, 5, 1, "Value", "70"},
+                               "Ref( HHV( RSIa( Close, 14 ), 5 ), 0 ) > 70",
+                               "Ref( HHV( RSIa( Close, 14 ), 5 ), 0 )",
+                               "> 70"},
+                    WorkedCase{"CloseBarsAgoGreaterThanValue",
+                               {kClose, 4, {}, 3, 1, "Value", "20"},
+                               "Ref( Close, -3 ) > 20",
+                               "Ref( Close, -3 )",
+                               "> 20"},
+                    WorkedCase{"CloseEqualsRaisedLongBarsAgo",
+                               {kClose, 2, {9, "Simple", "Increase", 5, "Percent"}, 0, 2},
+                               "Close == Ref( MA( Close, 50 ) * 1.05, -2 )",
+                               "Close",
+                               "== Ref( MA( Close, 50 ) * 1.05, -2 )"},
+                    // " >=" counts only from the 29th character: the first one here is at 17.
+                    WorkedCase{"SplitSkipsEarlyGreaterOrEqual",
+                               {kClose, 6, {8, "Simple"}, 5, 1},
+                               "BarsSince( Close >= MA( Close, 30 ) ) >= 5",
+                               "BarsSince( Close >= MA( Close, 30 ) )",
+                               ">= 5"},
+                    WorkedCase{"SplitOnGreaterOrEqualAt33",
+                               {{21}, 6, kClose, 5, 1},
+                               "BarsSince( Ultimate( 7, 14, 28 ) >= Close ) >= 5",
+                               "BarsSince( Ultimate( 7, 14, 28 )",
+                               ">= Close ) >= 5"},
+                    WorkedCase{"SplitOnLessThanWhenNoGreater",
+                               {{16}, 8, {}, 4, 1, "Value", "30"},
+                               "Ref( LLV( RSIa( Close, 14 ), 4 ), 0 ) < 30",
+                               "Ref( LLV( RSIa( Close, 14 ), 4 ), 0 )",
+                               "< 30"},
+                    WorkedCase{"SplitOnEqualsLast", {{22}, 7, {}, 0, 1, "Value", "0"}, "Volume == 0", "Volume", "== 0"},
+                    // The template is chosen by the bar count as given; the count is raised to 1 afterwards.
+                    WorkedCase{"HasBeenAboveWithZeroBarsIsAboveNow",
+                               {kClose, 5, {7, "Simple"}, 0, 1},
+                               "Close > MA( Close, 5 )",
+                               "Close",
+                               "> MA( Close, 5 )"},
+                    WorkedCase{"HasBeenAboveForBars",
+                               {kClose, 5, {7, "Simple"}, 4, 1},
+                               "BarsSince( Close <= MA( Close, 5 ) ) >= 4",
+                               "BarsSince( Close <= MA( Close, 5 ) )",
+                               ">= 4"},
+                    WorkedCase{"LowestItHasBeen",
+                               {{12}, 10, {}, 20, 1},
+                               "Ref( LLV( OBV(), 20 ), -1 ) > OBV()",
+                               "Ref( LLV( OBV(), 20 ), -1 )",
+                               "> OBV()"},
+                    WorkedCase{"NegativeValueAsTyped",
+                               {{5}, 3, {}, 0, 1, "Value", "-0.50"},
+                               "MACD( 12, 26 ) < -0.50",
+                               "MACD( 12, 26 )",
+                               "< -0.50"},
+                    WorkedCase{"CrossBelowSwapsOperands",
+                               {{2}, 1, {13}, 2, 1},
+                               "BarsSince( Cross( PDI(), ADX( 14 ) ) ) <= 2",
+                               "BarsSince( Cross( PDI(), ADX( 14 ) ) )",
+                               "<= 2"}),
     CaseName);
 
 // The templates of "is equal to", "is less than" and "is greater than" by the two bar counts.
@@ -147,8 +186,7 @@ struct BarsCase
 };
 
 class BarCountTemplates : public testing::TestWithParam<BarsCase>
-{
-};
+{};
 
 TEST_P(BarCountTemplates, RefOnlyForNonZeroCounts)
 {
@@ -180,15 +218,15 @@ struct OperandCase
 };
 
 class OperandText : public testing::TestWithParam<OperandCase>
-{
-};
+{};
 
 // The operand shows on its own in "is greater than" with both bar counts 0:
 // A > B, with Close on the side not under test.
 TEST_P(OperandText, AsPlacedInTheCode)
 {
     const OperandCase& c = GetParam();
-    const Condition condition = c.second ? Condition{kClose, 4, c.operand, 0, 0} : Condition{c.operand, 4, kClose, 0, 0};
+    const Condition condition =
+        c.second ? Condition{kClose, 4, c.operand, 0, 0} : Condition{c.operand, 4, kClose, 0, 0};
     const std::string code = Generate(condition).Code;
     const std::string expected = c.second ? std::string("Close > ") + c.text : std::string(c.text) + " > Close";
     EXPECT_EQ(code, expected);
@@ -196,27 +234,23 @@ TEST_P(OperandText, AsPlacedInTheCode)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OperandText,
-    testing::Values(OperandCase{"ShortSimple", {7, "Simple"}, false, "MA( Close, 5 )"},
-                    OperandCase{"MediumExponential", {8, "Exponential"}, false, "EMA( Close, 30 )"},
-                    OperandCase{"LongWeighted", {9, "Weighted"}, false, "WMA( Close, 50 )"},
-                    OperandCase{"LongNoDetail", {9, ""}, false, "MA( Close, 50 )"},
-                    OperandCase{"PriceHigh", {14, "High"}, false, "High"},
-                    OperandCase{"MediumIncreaseUnspaced", {8, "Simple", "Increase", 2.5}, false, "MA( Close, 30 )+2.5"},
-                    OperandCase{"AverageVolumeDivide", {23, "", "Divide", 2}, false, "MA( Volume, 15 )/2"},
-                    OperandCase{"DecreaseFirst", {22, "", "Decrease", 1000}, false, "Volume-1000"},
-                    OperandCase{"IncreasePercentSpaced", {9, "Simple", "Increase", 5, "Percent"}, true,
-                                "MA( Close, 50 ) * 1.05"},
-                    OperandCase{"DecreasePercentSpaced", {9, "Simple", "Decrease", 5, "Percent"}, true,
-                                "MA( Close, 50 ) * 0.95"},
-                    OperandCase{"MultiplyPercentUnspaced", {9, "Simple", "Multiply", 5, "Percent"}, true,
-                                "MA( Close, 50 )*0.05"},
-                    OperandCase{"DividePercentUnspaced", {9, "Simple", "Divide", 5, "Percent"}, true,
-                                "MA( Close, 50 )/0.05"},
-                    OperandCase{"ZeroPercentCountsAsOne", {9, "Simple", "Increase", 0, "Percent"}, true,
-                                "MA( Close, 50 ) * 1.01"},
-                    OperandCase{"SecondPlainAmount", {36, "", "Multiply", 1.5, "Value"}, true, "EMA( Close, 5 )*1.5"},
-                    OperandCase{"ThreeParameters", {15}, false, "ROC( Close, 12, False )"},
-                    OperandCase{"DecimalDefaults", {17}, true, "SAR( 1.02, 0.2 )"}),
+    testing::Values(
+        OperandCase{"ShortSimple", {7, "Simple"}, false, "MA( Close, 5 )"},
+        OperandCase{"MediumExponential", {8, "Exponential"}, false, "EMA( Close, 30 )"},
+        OperandCase{"LongWeighted", {9, "Weighted"}, false, "WMA( Close, 50 )"},
+        OperandCase{"LongNoDetail", {9, ""}, false, "MA( Close, 50 )"},
+        OperandCase{"PriceHigh", {14, "High"}, false, "High"},
+        OperandCase{"MediumIncreaseUnspaced", {8, "Simple", "Increase", 2.5}, false, "MA( Close, 30 )+2.5"},
+        OperandCase{"AverageVolumeDivide", {23, "", "Divide", 2}, false, "MA( Volume, 15 )/2"},
+        OperandCase{"DecreaseFirst", {22, "", "Decrease", 1000}, false, "Volume-1000"},
+        OperandCase{"IncreasePercentSpaced", {9, "Simple", "Increase", 5, "Percent"}, true, "MA( Close, 50 ) * 1.05"},
+        OperandCase{"DecreasePercentSpaced", {9, "Simple", "Decrease", 5, "Percent"}, true, "MA( Close, 50 ) * 0.95"},
+        OperandCase{"MultiplyPercentUnspaced", {9, "Simple", "Multiply", 5, "Percent"}, true, "MA( Close, 50 )*0.05"},
+        OperandCase{"DividePercentUnspaced", {9, "Simple", "Divide", 5, "Percent"}, true, "MA( Close, 50 )/0.05"},
+        OperandCase{"ZeroPercentCountsAsOne", {9, "Simple", "Increase", 0, "Percent"}, true, "MA( Close, 50 ) * 1.01"},
+        OperandCase{"SecondPlainAmount", {36, "", "Multiply", 1.5, "Value"}, true, "EMA( Close, 5 )*1.5"},
+        OperandCase{"ThreeParameters", {15}, false, "ROC( Close, 12, False )"},
+        OperandCase{"DecimalDefaults", {17}, true, "SAR( 1.02, 0.2 )"}),
     CaseName);
 
 TEST(PercentModifier, ZeroAmountIsRaisedToOneInTheWorkingValue)
@@ -240,8 +274,7 @@ struct FirstBarsCase
 };
 
 class FirstBarCount : public testing::TestWithParam<FirstBarsCase>
-{
-};
+{};
 
 TEST_P(FirstBarCount, ZeroIsRaisedOnlyForHasBeenAboveAndBelow)
 {
@@ -319,8 +352,7 @@ struct LinesCase
 };
 
 class UsedLines : public testing::TestWithParam<LinesCase>
-{
-};
+{};
 
 TEST_P(UsedLines, CountUpToTheLastNonEmptyLine)
 {

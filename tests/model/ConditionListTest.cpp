@@ -1,5 +1,5 @@
-#include "ConditionCode.h"
 #include "ConditionList.h"
+#include "ConditionCode.h"
 #include "TestCases.h"
 #include "WorkingValues.h"
 
@@ -16,8 +16,7 @@ using test::PrintTo;
 
 using Argument = std::variant<double, std::string>;
 
-template <typename Setter>
-void Apply(const Argument& argument, Setter setter)
+template <typename Setter> void Apply(const Argument& argument, Setter setter)
 {
     std::visit([&](const auto& a) { setter(a); }, argument);
 }
@@ -30,8 +29,7 @@ struct BarCountCase
 };
 
 class BarCountSetter : public testing::TestWithParam<BarCountCase>
-{
-};
+{};
 
 TEST_P(BarCountSetter, HoldsTheAbsoluteWholeNumber)
 {
@@ -42,16 +40,13 @@ TEST_P(BarCountSetter, HoldsTheAbsoluteWholeNumber)
     EXPECT_EQ(values.TP2(), GetParam().held);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BarCountSetter,
-                         testing::Values(BarCountCase{"NegativeNumber", -4.0, 4},
-                                         BarCountCase{"NegativeText", std::string("-4"), 4},
-                                         BarCountCase{"Word", std::string("abc"), 0},
-                                         BarCountCase{"EmptyText", std::string(""), 0},
-                                         BarCountCase{"HalfRoundsToEvenDown", 2.5, 2},
-                                         BarCountCase{"HalfRoundsToEvenUp", 3.5, 4},
-                                         BarCountCase{"FractionText", std::string("6.7"), 7},
-                                         BarCountCase{"BeyondThirtyTwoBits", 1e12, 0}),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BarCountSetter,
+    testing::Values(BarCountCase{"NegativeNumber", -4.0, 4}, BarCountCase{"NegativeText", std::string("-4"), 4},
+                    BarCountCase{"Word", std::string("abc"), 0}, BarCountCase{"EmptyText", std::string(""), 0},
+                    BarCountCase{"HalfRoundsToEvenDown", 2.5, 2}, BarCountCase{"HalfRoundsToEvenUp", 3.5, 4},
+                    BarCountCase{"FractionText", std::string("6.7"), 7}, BarCountCase{"BeyondThirtyTwoBits", 1e12, 0}),
+    CaseName);
 
 struct AmountCase
 {
@@ -61,8 +56,7 @@ struct AmountCase
 };
 
 class AmountSetter : public testing::TestWithParam<AmountCase>
-{
-};
+{};
 
 TEST_P(AmountSetter, HoldsTheAbsoluteValue)
 {
@@ -76,8 +70,7 @@ TEST_P(AmountSetter, HoldsTheAbsoluteValue)
 INSTANTIATE_TEST_SUITE_P(Cases, AmountSetter,
                          testing::Values(AmountCase{"NegativeNumber", -2.5, 2.5},
                                          AmountCase{"NegativeText", std::string("-2.50"), 2.5},
-                                         AmountCase{"Word", std::string("ten"), 0},
-                                         AmountCase{"Positive", 7.0, 7}),
+                                         AmountCase{"Word", std::string("ten"), 0}, AmountCase{"Positive", 7.0, 7}),
                          CaseName);
 
 TEST(WorkingValues, UnsetValuesReadAsZeroOrEmpty)
@@ -100,8 +93,7 @@ struct ValueCase
 };
 
 class ValueSetter : public testing::TestWithParam<ValueCase>
-{
-};
+{};
 
 TEST_P(ValueSetter, KeepsNumbersWithTheirSign)
 {

@@ -16,8 +16,7 @@ struct CodePageCase
 };
 
 class CodePage : public testing::TestWithParam<CodePageCase>
-{
-};
+{};
 
 TEST_P(CodePage, EncodesOrRefuses)
 {

@@ -44,8 +44,7 @@ struct BracketCase
 };
 
 class Brackets : public testing::TestWithParam<BracketCase>
-{
-};
+{};
 
 TEST_P(Brackets, RepeatTheSidesBracket)
 {
@@ -53,9 +52,8 @@ TEST_P(Brackets, RepeatTheSidesBracket)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Brackets,
-                         testing::Values(BracketCase{3, "L", "((("}, BracketCase{2, "R", "))"},
-                                         BracketCase{0, "L", ""}, BracketCase{-2, "L", ""},
-                                         BracketCase{1, "x", ")"}, BracketCase{1, "l", ")"}));
+                         testing::Values(BracketCase{3, "L", "((("}, BracketCase{2, "R", "))"}, BracketCase{0, "L", ""},
+                                         BracketCase{-2, "L", ""}, BracketCase{1, "x", ")"}, BracketCase{1, "l", ")"}));
 
 struct JoinCase
 {
@@ -65,8 +63,7 @@ struct JoinCase
 };
 
 class Join : public testing::TestWithParam<JoinCase>
-{
-};
+{};
 
 TEST_P(Join, BuildsOneConditionPerLine)
 {
@@ -116,8 +113,7 @@ struct FormulaCase
 };
 
 class Formula : public testing::TestWithParam<FormulaCase>
-{
-};
+{};
 
 TEST_P(Formula, WrapsTheExpressionInTheStatement)
 {
@@ -143,8 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Sell = (MarketID(1) == 1)\r\nAND Close > 1;"},
         FormulaCase{"FilterChoiceWithoutFilter", "Close > 1", "", 2, AnalysisType::BuyScan, "Buy = Close > 1;"},
         FormulaCase{"AllSymbolsIgnoreFilter", "Close > 1", kFilter, 0, AnalysisType::BuyScan, "Buy = Close > 1;"},
-        FormulaCase{"CurrentSymbolIgnoresFilter", "Close > 1", kFilter, 1, AnalysisType::SellScan,
-                    "Sell = Close > 1;"},
+        FormulaCase{"CurrentSymbolIgnoresFilter", "Close > 1", kFilter, 1, AnalysisType::SellScan, "Sell = Close > 1;"},
         FormulaCase{"ExpressionTrimmed", "   Close > 1  ", "", 0, AnalysisType::BuyScan, "Buy = Close > 1;"},
         FormulaCase{"BracketsOnlyAreAStatement", "()", "", 0, AnalysisType::BuyScan, "Buy = ();"},
         FormulaCase{"EmptyExploration", "", kFilter, 2, AnalysisType::Exploration, ""},

@@ -1,6 +1,6 @@
+#include "Highlight.h"
 #include "ConditionCode.h"
 #include "Formula.h"
-#include "Highlight.h"
 #include "TestCases.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,10 @@ namespace {
 using test::CaseName;
 using test::PrintTo;
 
-std::u16string U16(std::string_view ascii) { return {ascii.begin(), ascii.end()}; }
+std::u16string U16(std::string_view ascii)
+{
+    return {ascii.begin(), ascii.end()};
+}
 
 constexpr Rgb kBlack{0, 0, 0};
 constexpr Rgb kMagenta{255, 0, 255};
@@ -50,8 +53,7 @@ std::size_t FindIgnoringCase(const std::u16string& text, const std::u16string& w
     return std::u16string::npos;
 }
 
-void KeywordPass(const std::u16string& text, const std::vector<std::string>& words, Look look,
-                 std::vector<Look>& looks)
+void KeywordPass(const std::u16string& text, const std::vector<std::string>& words, Look look, std::vector<Look>& looks)
 {
     for (const std::string& ascii : words) {
         const std::u16string word = U16(ascii);
@@ -96,12 +98,12 @@ std::vector<StyleRun> ReferenceRuns(const std::u16string& text)
                 {kBlack, true}, looks);
     KeywordPass(text, {"=", "+", "/", "-", "*", "(", ")", ">", "<", "!"}, {kBlack, false}, looks);
     KeywordPass(text,
-                {"AMA",     "AMA2",     "TEMA",     "Wilders",  "AddColumn", "BarsSince", "MarketID", "GroupID",
-                 "SectorID", "IndustryID", "InWatchList", "adline", "ADX",     "CCIa",     "Chaikin",  "MACD",
-                 "Signal",  "MA",       "MDI",      "NVI",      "OBV",       "PDI",       "ROC",      "RSIa",
-                 "SAR",     "StochD",   "TRIN",     "TRIX",     "Ultimate",  "MFI",       "OSCP",     "OSCV",
-                 "BBANDBOT", "BBANDTOP", "RMI",     "RWI",      "StochK",    "ATR",       "Cross",    "Ref",
-                 "AccDist", "LLV",      "LastValue", "HHV",     "EMA",       "WMA",       "DEMA"},
+                {"AMA",      "AMA2",       "TEMA",        "Wilders", "AddColumn", "BarsSince", "MarketID", "GroupID",
+                 "SectorID", "IndustryID", "InWatchList", "adline",  "ADX",       "CCIa",      "Chaikin",  "MACD",
+                 "Signal",   "MA",         "MDI",         "NVI",     "OBV",       "PDI",       "ROC",      "RSIa",
+                 "SAR",      "StochD",     "TRIN",        "TRIX",    "Ultimate",  "MFI",       "OSCP",     "OSCV",
+                 "BBANDBOT", "BBANDTOP",   "RMI",         "RWI",     "StochK",    "ATR",       "Cross",    "Ref",
+                 "AccDist",  "LLV",        "LastValue",   "HHV",     "EMA",       "WMA",       "DEMA"},
                 {kBlue, false}, looks);
     QuotePass(text, looks);
 
@@ -140,8 +142,7 @@ struct LookCase
 };
 
 class CharacterLook : public testing::TestWithParam<LookCase>
-{
-};
+{};
 
 TEST_P(CharacterLook, EveryCharacterOfThePart)
 {
@@ -187,13 +188,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HighlightRuns, WorkedLineAsMergedRuns)
 {
     EXPECT_EQ(HighlightRuns(U16(kLine)), (std::vector<StyleRun>{{0, 6, kBlack, true},
-                                                               {9, 2, kBlue, false},
-                                                               {13, 5, kBlack, true},
-                                                               {20, 1, kMagenta, false},
-                                                               {26, 2, kMagenta, false}}));
+                                                                {9, 2, kBlue, false},
+                                                                {13, 5, kBlack, true},
+                                                                {20, 1, kMagenta, false},
+                                                                {26, 2, kMagenta, false}}));
 }
 
-TEST(HighlightRuns, EmptyTextHasNoRuns) { EXPECT_TRUE(HighlightRuns(u"").empty()); }
+TEST(HighlightRuns, EmptyTextHasNoRuns)
+{
+    EXPECT_TRUE(HighlightRuns(u"").empty());
+}
 
 TEST(HighlightRuns, RepeatedDigitIsOneRun)
 {
@@ -221,8 +225,7 @@ struct SameCase
 };
 
 class SameAsPassByPass : public testing::TestWithParam<SameCase>
-{
-};
+{};
 
 TEST_P(SameAsPassByPass, OnText)
 {
@@ -265,15 +268,15 @@ std::string GeneratedFormula()
                        AnalysisType::Exploration);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, SameAsPassByPass,
-    testing::Values(SameCase{"WorkedLine", kLine}, SameCase{"ResultColumn", kColumn},
-                    SameCase{"GeneratedScreen", GeneratedFormula()},
-                    SameCase{"OverlappingFinds", "MAMAMA AMAMA2 1.1.11 ((( ))) === ANDAND OROR"},
-                    SameCase{"CaseMixedRuns", "mAmA cLoSeSeS fIlTeRr ARRAY12 openint"},
-                    SameCase{"QuoteRuns", "\"\"\"a\" \"b\"\"c\" \"d"}, SameCase{"LastCharacterQuote", "ab \""},
-                    SameCase{"AdjacentQuotedTexts", "\"ab\"\"cd\"ef\"gh\""}),
-    CaseName);
+INSTANTIATE_TEST_SUITE_P(Texts, SameAsPassByPass,
+                         testing::Values(SameCase{"WorkedLine", kLine}, SameCase{"ResultColumn", kColumn},
+                                         SameCase{"GeneratedScreen", GeneratedFormula()},
+                                         SameCase{"OverlappingFinds", "MAMAMA AMAMA2 1.1.11 ((( ))) === ANDAND OROR"},
+                                         SameCase{"CaseMixedRuns", "mAmA cLoSeSeS fIlTeRr ARRAY12 openint"},
+                                         SameCase{"QuoteRuns", "\"\"\"a\" \"b\"\"c\" \"d"},
+                                         SameCase{"LastCharacterQuote", "ab \""},
+                                         SameCase{"AdjacentQuotedTexts", "\"ab\"\"cd\"ef\"gh\""}),
+                         CaseName);
 
 TEST(HighlightRuns, SameAsPassByPassOnRandomTexts)
 {

@@ -1,5 +1,5 @@
-#include "AtomicFile.h"
 #include "FileSettingsStore.h"
+#include "AtomicFile.h"
 #include "MessageRecorder.h"
 #include "ProgramSettings.h"
 #include "TestFiles.h"
@@ -84,9 +84,8 @@ TEST_F(FileStore, KeepsTextAndNumbersApartAndReadsBothAsText)
     EXPECT_EQ(text.Kind, ValueKind::Text);
     EXPECT_EQ(text.Size, 2u) << "the terminating zero counts";
     EXPECT_EQ(number.Kind, ValueKind::DWord);
-    EXPECT_EQ(ReadAll(files.CurrentUser),
-              "; Settings store: [key path], then name=kind:value per value.\n\n"
-              "[SOFTWARE\\ZNT\\TickSieve\\Settings]\nApplyTo=text:3\nCount=dword:3\n");
+    EXPECT_EQ(ReadAll(files.CurrentUser), "; Settings store: [key path], then name=kind:value per value.\n\n"
+                                          "[SOFTWARE\\ZNT\\TickSieve\\Settings]\nApplyTo=text:3\nCount=dword:3\n");
 }
 
 TEST_F(FileStore, MissingAndEmptyValuesReadAsTheDefault)
@@ -108,8 +107,7 @@ TEST_F(FileStore, WriteCreatesTheSectionAndEveryKeyAboveIt)
         EXPECT_EQ(Store().OpenKey(RootKey::CurrentUser, path, key), StoreOk) << path;
     }
     std::unique_ptr<SettingsKey> key;
-    EXPECT_NE(Store().OpenKey(RootKey::CurrentUser, "SOFTWARE\\ZNT\\TickSieve\\Settings\\Indicator\\3", key),
-              StoreOk);
+    EXPECT_NE(Store().OpenKey(RootKey::CurrentUser, "SOFTWARE\\ZNT\\TickSieve\\Settings\\Indicator\\3", key), StoreOk);
 }
 
 // A crash between writing the new file and putting it in place leaves its temporary file behind:
@@ -223,8 +221,7 @@ struct DamageCase
 };
 
 class DamagedFile : public FileStore, public ::testing::WithParamInterface<DamageCase>
-{
-};
+{};
 
 TEST_P(DamagedFile, ReadsAsMissingAndIsKeptBeforeItIsReplaced)
 {
@@ -248,14 +245,14 @@ TEST_P(DamagedFile, ReadsAsMissingAndIsKeptBeforeItIsReplaced)
     EXPECT_TRUE(messages.Messages.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Contents, DamagedFile,
-    ::testing::Values(DamageCase{"Binary", "\x7F" "ELF\x02\x01\x01\0\0\0\0\xFF\xFE\n\x01\x02"s},
-                      DamageCase{"CutOffLine", "ApplyTo=te"},
-                      DamageCase{"UnknownKind", "ApplyTo=binary:0102\n"},
-                      DamageCase{"BadNumber", "ApplyTo=dword:one\n"},
-                      DamageCase{"BrokenSection", "[SOFTWARE\\ZNT\nApplyTo=text:1\n"}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Contents, DamagedFile,
+                         ::testing::Values(DamageCase{"Binary", "\x7F"
+                                                                "ELF\x02\x01\x01\0\0\0\0\xFF\xFE\n\x01\x02"s},
+                                           DamageCase{"CutOffLine", "ApplyTo=te"},
+                                           DamageCase{"UnknownKind", "ApplyTo=binary:0102\n"},
+                                           DamageCase{"BadNumber", "ApplyTo=dword:one\n"},
+                                           DamageCase{"BrokenSection", "[SOFTWARE\\ZNT\nApplyTo=text:1\n"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(FileStore, FileThatCannotBeReadIsNeverReplaced)
 {
@@ -277,8 +274,7 @@ struct XdgCase
 };
 
 class XdgFiles : public ::testing::TestWithParam<XdgCase>
-{
-};
+{};
 
 TEST_P(XdgFiles, FollowTheEnvironment)
 {
@@ -293,21 +289,22 @@ TEST_P(XdgFiles, FollowTheEnvironment)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, XdgFiles,
-    ::testing::Values(
-        XdgCase{"Set",
-                {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_CONFIG_DIRS", "/sys1:/sys2"}},
-                "/cfg/ticksieve/registry.ini",
-                "/sys1/ticksieve/registry.ini"},
-        XdgCase{"Unset", {{"HOME", "/home/u"}}, "/home/u/.config/ticksieve/registry.ini",
-                "/etc/xdg/ticksieve/registry.ini"},
-        XdgCase{"RelativeAndEmptyEntriesIgnored",
-                {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "cfg"}, {"XDG_CONFIG_DIRS", ":rel:/sys2"}},
-                "/home/u/.config/ticksieve/registry.ini",
-                "/sys2/ticksieve/registry.ini"},
-        XdgCase{"EmptyValues",
-                {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", ""}, {"XDG_CONFIG_DIRS", ""}},
-                "/home/u/.config/ticksieve/registry.ini",
-                "/etc/xdg/ticksieve/registry.ini"}),
+    ::testing::Values(XdgCase{"Set",
+                              {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_CONFIG_DIRS", "/sys1:/sys2"}},
+                              "/cfg/ticksieve/registry.ini",
+                              "/sys1/ticksieve/registry.ini"},
+                      XdgCase{"Unset",
+                              {{"HOME", "/home/u"}},
+                              "/home/u/.config/ticksieve/registry.ini",
+                              "/etc/xdg/ticksieve/registry.ini"},
+                      XdgCase{"RelativeAndEmptyEntriesIgnored",
+                              {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", "cfg"}, {"XDG_CONFIG_DIRS", ":rel:/sys2"}},
+                              "/home/u/.config/ticksieve/registry.ini",
+                              "/sys2/ticksieve/registry.ini"},
+                      XdgCase{"EmptyValues",
+                              {{"HOME", "/home/u"}, {"XDG_CONFIG_HOME", ""}, {"XDG_CONFIG_DIRS", ""}},
+                              "/home/u/.config/ticksieve/registry.ini",
+                              "/etc/xdg/ticksieve/registry.ini"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

@@ -1,6 +1,6 @@
+#include "ProgramSettings.h"
 #include "MemoryStore.h"
 #include "MessageRecorder.h"
-#include "ProgramSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +66,7 @@ struct ReadCase
 };
 
 class ReadEntryTest : public ProgramSettingsTest, public ::testing::WithParamInterface<ReadCase>
-{
-};
+{};
 
 TEST_P(ReadEntryTest, ReturnsTheStoredTextOrTheDefault)
 {
@@ -137,8 +136,7 @@ struct FailureCase
 };
 
 class FailureTest : public ProgramSettingsTest, public ::testing::WithParamInterface<FailureCase>
-{
-};
+{};
 
 TEST_P(FailureTest, IsShownUnderTheOperationsNameAndTheOperationReturns)
 {
@@ -165,14 +163,13 @@ TEST_P(FailureTest, IsShownUnderTheOperationsNameAndTheOperationReturns)
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, FailureTest,
-    ::testing::Values(
-        FailureCase{"OpenKey", "OpenKey", false, 0, "GetKeyValue", "Error: 5. Access is denied."},
-        FailureCase{"QueryValue", "QueryValue", false, 0, "GetKeyValue", "Error: 5. Access is denied."},
-        FailureCase{"ReadText", "ReadText", true, 0, "GetKeyValue", "Error: 7. Out of memory"},
-        FailureCase{"ReadDWord", "ReadDWord", false, 0, "GetKeyValue", "Error: 5. Access is denied."},
-        FailureCase{"CreateKey", "CreateKey", false, 1, "SetKeyValue", "Error: 5. Access is denied."},
-        FailureCase{"SetText", "SetText", false, 1, "SetKeyValue", "Error: 5. Access is denied."},
-        FailureCase{"SetDWord", "SetDWord", false, 2, "SetKeyValue", "Error: 5. Access is denied."}),
+    ::testing::Values(FailureCase{"OpenKey", "OpenKey", false, 0, "GetKeyValue", "Error: 5. Access is denied."},
+                      FailureCase{"QueryValue", "QueryValue", false, 0, "GetKeyValue", "Error: 5. Access is denied."},
+                      FailureCase{"ReadText", "ReadText", true, 0, "GetKeyValue", "Error: 7. Out of memory"},
+                      FailureCase{"ReadDWord", "ReadDWord", false, 0, "GetKeyValue", "Error: 5. Access is denied."},
+                      FailureCase{"CreateKey", "CreateKey", false, 1, "SetKeyValue", "Error: 5. Access is denied."},
+                      FailureCase{"SetText", "SetText", false, 1, "SetKeyValue", "Error: 5. Access is denied."},
+                      FailureCase{"SetDWord", "SetDWord", false, 2, "SetKeyValue", "Error: 5. Access is denied."}),
     [](const auto& row) { return std::string(row.param.name); });
 
 } // namespace

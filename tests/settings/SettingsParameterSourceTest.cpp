@@ -1,6 +1,6 @@
+#include "SettingsParameterSource.h"
 #include "MemoryStore.h"
 #include "MessageRecorder.h"
-#include "SettingsParameterSource.h"
 
 #include <gtest/gtest.h>
 

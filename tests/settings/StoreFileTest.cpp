@@ -15,8 +15,7 @@ struct RoundTripCase
 };
 
 class StoreFileRoundTrip : public ::testing::TestWithParam<RoundTripCase>
-{
-};
+{};
 
 TEST_P(StoreFileRoundTrip, ReadsBackWhatWasWritten)
 {
@@ -57,21 +56,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StoreFileParse, KeepsWhatCanBeReadAndListsTheDamagedLines)
 {
     const std::string file = "stray=text:before any section\n" // 1
-                             "[Good]\r\n"                       // 2
-                             "a=text:1\n"                       // 3
-                             "b=text:bad%G1escape\n"            // 4
-                             "c=dword:12x\n"                    // 5
-                             "d=dword:99999999999\n"            // 6
-                             "e=binary:00\n"                    // 7
-                             "no equals sign\n"                 // 8
-                             "f=text:ok\n"                      // 9
-                             "[Broken\n"                        // 10
-                             "g=text:lost with its section\n"   // 11
-                             "\n; comment\n"                    // 12, 13
-                             "[Good]\n"                         // 14
-                             "h=text-unterminated:tail\n"       // 15
-                             "\x01\x02\xFF\n"                   // 16
-                             "i=te";                            // 17, cut off
+                             "[Good]\r\n"                      // 2
+                             "a=text:1\n"                      // 3
+                             "b=text:bad%G1escape\n"           // 4
+                             "c=dword:12x\n"                   // 5
+                             "d=dword:99999999999\n"           // 6
+                             "e=binary:00\n"                   // 7
+                             "no equals sign\n"                // 8
+                             "f=text:ok\n"                     // 9
+                             "[Broken\n"                       // 10
+                             "g=text:lost with its section\n"  // 11
+                             "\n; comment\n"                   // 12, 13
+                             "[Good]\n"                        // 14
+                             "h=text-unterminated:tail\n"      // 15
+                             "\x01\x02\xFF\n"                  // 16
+                             "i=te";                           // 17, cut off
     ParsedStoreFile parsed = ParseStoreFile(file);
     EXPECT_EQ(parsed.DamagedLines, (std::vector<int>{1, 4, 5, 6, 7, 8, 10, 11, 16, 17}));
     ASSERT_EQ(parsed.Document.Sections.size(), 1u);

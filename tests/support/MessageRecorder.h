@@ -12,7 +12,10 @@ class MessageRecorder : public SettingsMessageSink
 {
 public:
     std::vector<std::pair<std::string, std::string>> Messages; // caption, text
-    void ShowMessage(const std::string& caption, const std::string& text) override { Messages.emplace_back(caption, text); }
+    void ShowMessage(const std::string& caption, const std::string& text) override
+    {
+        Messages.emplace_back(caption, text);
+    }
 };
 
 } // namespace ticksieve::test

@@ -39,8 +39,7 @@ int main()
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     DoubleFactory factory;
     DWORD cookie = 0;
-    if (FAILED(::CoRegisterClassObject(BrokerDoubleClassId, &factory, CLSCTX_LOCAL_SERVER, REGCLS_SINGLEUSE,
-                                       &cookie)))
+    if (FAILED(::CoRegisterClassObject(BrokerDoubleClassId, &factory, CLSCTX_LOCAL_SERVER, REGCLS_SINGLEUSE, &cookie)))
         return 4;
     doubleBehaviour.log("Started " + std::to_string(::GetCurrentProcessId()));
     // Never outlive a test run that forgot it.

@@ -33,14 +33,10 @@ void Log(const std::string& line)
 std::string TypeName(VARTYPE type)
 {
     switch (type) {
-    case VT_I2:
-        return "I2";
-    case VT_I4:
-        return "I4";
-    case VT_BSTR:
-        return "BSTR";
-    default:
-        return "VT" + std::to_string(type);
+    case VT_I2: return "I2";
+    case VT_I4: return "I4";
+    case VT_BSTR: return "BSTR";
+    default: return "VT" + std::to_string(type);
     }
 }
 
@@ -88,7 +84,8 @@ public:
         for (UINT i = 0; i < count; ++i) {
             ids[i] = DISPID_UNKNOWN;
             for (std::size_t m = 0; m < members_.size(); ++m)
-                if (::_wcsicmp(names[i], members_[m].c_str()) == 0 && !doubleBehaviour.unknownMembers.count(members_[m]))
+                if (::_wcsicmp(names[i], members_[m].c_str()) == 0 &&
+                    !doubleBehaviour.unknownMembers.count(members_[m]))
                     ids[i] = static_cast<DISPID>(m + 1);
             if (ids[i] == DISPID_UNKNOWN)
                 result = DISP_E_UNKNOWNNAME;
@@ -135,8 +132,7 @@ class AnalysisDouble : public DispatchObject
 public:
     AnalysisDouble()
         : DispatchObject({L"LoadFormula", L"ClearFilters", L"ApplyTo", L"RangeMode", L"RangeN", L"Explore", L"Scan"})
-    {
-    }
+    {}
 
 protected:
     HRESULT Call(const std::wstring& member, WORD flags, const DISPPARAMS& parameters, VARIANT* result) override

@@ -15,10 +15,10 @@ namespace ticksieve::wintest {
 
 struct DoubleBehaviour
 {
-    std::function<void(const std::string&)> log;               // every call answered
-    std::function<void(const std::wstring&)> formulaLoaded;    // the path LoadFormula was given
-    std::set<std::wstring> unknownMembers;                     // members the objects do not know
-    std::set<std::wstring> failingMembers;                     // members that answer with an error
+    std::function<void(const std::string&)> log;            // every call answered
+    std::function<void(const std::wstring&)> formulaLoaded; // the path LoadFormula was given
+    std::set<std::wstring> unknownMembers;                  // members the objects do not know
+    std::set<std::wstring> failingMembers;                  // members that answer with an error
     std::wstring version = L"5.00";
     std::wstring databasePath = L"C:\\Hosts\\Data\\D\u00e9mo\\";
     bool endWithLastObject = true; // post WM_QUIT when the last object is released

@@ -28,7 +28,7 @@ protected:
     static fs::path LogFile()
     {
         return fs::temp_directory_path() / ("ticksieve-broker-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log");
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log");
     }
     std::vector<std::string> Calls() const { return registration.Calls(); }
 
@@ -51,7 +51,8 @@ TEST_F(ComBrokerTest, RunMakesTheCallsInOrderWithTheirValues)
     EXPECT_EQ(broker.DatabasePath(), "C:\\Hosts\\Data\\D\xC3\xA9mo") << "without the trailing separator";
     EXPECT_EQ(broker.Version(), "5.00");
     BrokerAnalysis& analysis = broker.Analysis();
-    analysis.LoadFormula("C:\\Hosts\\Formulas\\\xC3\x9C" "ber.afl");
+    analysis.LoadFormula("C:\\Hosts\\Formulas\\\xC3\x9C"
+                         "ber.afl");
     analysis.ClearFilters();
     analysis.SetApplyTo(1);
     analysis.SetRangeMode(2);
@@ -61,7 +62,8 @@ TEST_F(ComBrokerTest, RunMakesTheCallsInOrderWithTheirValues)
     EXPECT_EQ(Calls(), (std::vector<std::string>{"DatabasePath", "Version", "Analysis",
                                                  // The literal is split to end the \x escape, not for a comma left out.
                                                  // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
-                                                 "LoadFormula(C:\\Hosts\\Formulas\\\xC3\x9C" "ber.afl)",
+                                                 "LoadFormula(C:\\Hosts\\Formulas\\\xC3\x9C"
+                                                 "ber.afl)",
                                                  "ClearFilters", "ApplyTo=1:I2", "RangeMode=2:I2", "RangeN=40000:I4",
                                                  "Explore", "Analysis", "Scan"}));
     EXPECT_EQ(broker.CategoryNames(FilterCategory::Markets), std::nullopt);

@@ -221,11 +221,8 @@ LRESULT CALLBACK MainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
         ::EndPaint(window, &paint);
         return 0;
     }
-    case WM_DESTROY:
-        ::PostQuitMessage(0);
-        return 0;
-    default:
-        return ::DefWindowProcW(window, message, wParam, lParam);
+    case WM_DESTROY: ::PostQuitMessage(0); return 0;
+    default: return ::DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
@@ -294,7 +291,7 @@ int main()
     // The host's formula folder, where TickSieve writes its formula file.
     const std::wstring program = ProgramPath();
     ::CreateDirectoryW((program.substr(0, program.find_last_of(L'\\')) + L"\\Formulas").c_str(), nullptr);
-    for (std::size_t slash = database.find_first_of(L"\\/", 3); ; slash = database.find_first_of(L"\\/", slash + 1)) {
+    for (std::size_t slash = database.find_first_of(L"\\/", 3);; slash = database.find_first_of(L"\\/", slash + 1)) {
         ::CreateDirectoryW(database.substr(0, slash).c_str(), nullptr);
         if (slash == std::wstring::npos)
             break;
@@ -334,11 +331,11 @@ int main()
     ::AppendMenuW(menuBar, MF_POPUP, reinterpret_cast<UINT_PTR>(helpMenu), L"&Help");
     FillToolsMenu();
 
-    mainWindow = ::CreateWindowExW(0, mainClass.lpszClassName, (L"AmiBroker - " + databaseName).c_str(),
-                                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 900, 700, nullptr, menuBar, instance,
-                                   nullptr);
-    statusBar = ::CreateWindowExW(0, STATUSCLASSNAMEW, L"Ready", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, mainWindow,
-                                  nullptr, instance, nullptr);
+    mainWindow =
+        ::CreateWindowExW(0, mainClass.lpszClassName, (L"AmiBroker - " + databaseName).c_str(),
+                          WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 900, 700, nullptr, menuBar, instance, nullptr);
+    statusBar = ::CreateWindowExW(0, STATUSCLASSNAMEW, L"Ready", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, mainWindow, nullptr,
+                                  instance, nullptr);
     analysisWindow = ::CreateWindowExW(0, analysisClass.lpszClassName, L"Analysis", WS_OVERLAPPEDWINDOW, 1080, 0, 480,
                                        760, mainWindow, nullptr, instance, nullptr);
     analysisText = ::CreateWindowExW(0, L"EDIT", L"",
@@ -357,8 +354,7 @@ int main()
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     DoubleFactory factory;
     DWORD cookie = 0;
-    if (FAILED(::CoRegisterClassObject(HostDoubleClassId, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE,
-                                       &cookie)))
+    if (FAILED(::CoRegisterClassObject(HostDoubleClassId, &factory, CLSCTX_LOCAL_SERVER, REGCLS_MULTIPLEUSE, &cookie)))
         return 5;
     Log("Started " + std::to_string(::GetCurrentProcessId()));
     MSG message;

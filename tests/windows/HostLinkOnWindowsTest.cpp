@@ -86,7 +86,7 @@ protected:
     static fs::path LogFile()
     {
         return fs::temp_directory_path() / ("ticksieve-link-" + std::to_string(::GetCurrentProcessId()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log");
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".log");
     }
 
     wintest::DoubleRegistration registration{LogFile()};

@@ -1,6 +1,6 @@
+#include "RegistryStore.h"
 #include "MessageRecorder.h"
 #include "ProgramSettings.h"
-#include "RegistryStore.h"
 #include "WideText.h"
 
 #include <gtest/gtest.h>

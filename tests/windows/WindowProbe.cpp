@@ -19,11 +19,10 @@ std::string Utf8(const std::wstring& text)
 {
     if (text.empty())
         return {};
-    int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                     nullptr);
+    int size =
+        ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size, nullptr,
-                          nullptr);
+    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     return out;
 }
 
@@ -60,8 +59,7 @@ int main()
                    ? 0
                    : 1;
     }
-    for (HWND window = ::GetWindow(::GetDesktopWindow(), GW_CHILD); window;
-         window = ::GetWindow(window, GW_HWNDNEXT)) {
+    for (HWND window = ::GetWindow(::GetDesktopWindow(), GW_CHILD); window; window = ::GetWindow(window, GW_HWNDNEXT)) {
         if (argc < 2) {
             if (::IsWindowVisible(window))
                 Print(window, "");

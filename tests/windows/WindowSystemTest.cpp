@@ -23,9 +23,9 @@ class WindowSystemTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        helper = new wintest::HelperWindows({L"shown:amibroker - lower", L"shown:My AmiBroker", L"status:AmiBroker - Demo",
-                                             L"minimised:TickSieve test minimised", L"hidden:TickSieve test hidden",
-                                             L"shown:" + WideText(LongTitle)});
+        helper = new wintest::HelperWindows({L"shown:amibroker - lower", L"shown:My AmiBroker",
+                                             L"status:AmiBroker - Demo", L"minimised:TickSieve test minimised",
+                                             L"hidden:TickSieve test hidden", L"shown:" + WideText(LongTitle)});
         Win32WindowSystem windows;
         wintest::WaitFor([&] { return windows.FindWindowByTitle("TickSieve long x*") != 0; });
     }
@@ -66,8 +66,7 @@ struct FindCase
 };
 
 class FindWindowTest : public WindowSystemTest, public ::testing::WithParamInterface<FindCase>
-{
-};
+{};
 
 TEST_P(FindWindowTest, FindsTheWindowOfAnotherProcessByPattern)
 {
@@ -83,18 +82,18 @@ TEST_P(FindWindowTest, FindsTheWindowOfAnotherProcessByPattern)
     EXPECT_EQ(process, helper->ProcessId());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Patterns, FindWindowTest,
-    ::testing::Values(FindCase{"Prefix", "AmiBroker*", "AmiBroker - Demo"},
-                      FindCase{"WholeTitle", "AmiBroker - Demo", "AmiBroker - Demo"},
-                      FindCase{"StarsOnBothSides", "*Broker - D*", "AmiBroker - Demo"},
-                      FindCase{"LetterCaseCounts", "amibroker*", "amibroker - lower"},
-                      FindCase{"NoMatchInCapitals", "AMIBROKER*", std::nullopt},
-                      FindCase{"QuestionMarkIsPlain", "AmiBroker - D?mo", std::nullopt},
-                      FindCase{"HiddenWindowsAreFound", "TickSieve test hidden", "TickSieve test hidden"},
-                      FindCase{"TitleReadUpTo254Characters", "TickSieve long x*", LongTitle},
-                      FindCase{"NothingBeyond254Characters", "TickSieve long *END", std::nullopt}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Patterns, FindWindowTest,
+                         ::testing::Values(FindCase{"Prefix", "AmiBroker*", "AmiBroker - Demo"},
+                                           FindCase{"WholeTitle", "AmiBroker - Demo", "AmiBroker - Demo"},
+                                           FindCase{"StarsOnBothSides", "*Broker - D*", "AmiBroker - Demo"},
+                                           FindCase{"LetterCaseCounts", "amibroker*", "amibroker - lower"},
+                                           FindCase{"NoMatchInCapitals", "AMIBROKER*", std::nullopt},
+                                           FindCase{"QuestionMarkIsPlain", "AmiBroker - D?mo", std::nullopt},
+                                           FindCase{"HiddenWindowsAreFound", "TickSieve test hidden",
+                                                    "TickSieve test hidden"},
+                                           FindCase{"TitleReadUpTo254Characters", "TickSieve long x*", LongTitle},
+                                           FindCase{"NothingBeyond254Characters", "TickSieve long *END", std::nullopt}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(WindowSystemTest, MinimisedCountsAsVisibleHiddenAndGoneDoNot)
 {
@@ -159,8 +158,8 @@ TEST_F(WindowSystemTest, DocksIntoTheHostsWindowAndBack)
         ::GetWindowRect(bar, &barRect);
         return client.right > 400 &&
                placed() == ClientRectangle{0, 0, client.right, client.bottom - (barRect.bottom - barRect.top)};
-    })) << "followed the host to " << client.right << "x" << client.bottom << ", placed at " << placed().width
-        << "x" << placed().height;
+    })) << "followed the host to "
+        << client.right << "x" << client.bottom << ", placed at " << placed().width << "x" << placed().height;
 
     EXPECT_TRUE(windows.Undock(handle));
     EXPECT_EQ(::GetAncestor(own, GA_PARENT), ::GetDesktopWindow());

@@ -122,8 +122,8 @@ public:
             commandLine += L" \"" + window + L"\"";
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
-        started_ = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                    &startup, &process_);
+        started_ = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                                    &process_);
     }
     ~HelperWindows() { End(); }
     HelperWindows(const HelperWindows&) = delete;
@@ -149,8 +149,7 @@ private:
 };
 
 // Waits up to five seconds for `ready`.
-template <typename Condition>
-bool WaitFor(Condition ready)
+template <typename Condition> bool WaitFor(Condition ready)
 {
     for (int i = 0; i < 200; ++i) {
         if (ready())

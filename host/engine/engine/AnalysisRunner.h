@@ -27,7 +27,7 @@ struct AnalysisRequest
     std::string CurrentSymbol; // ticker used when ApplyTo is 1
     int RangeMode = 0;         // 0 all quotes, 1 the last RangeN bars, 2 the last RangeN calendar days
     int RangeN = 1;
-    unsigned Threads = 0;      // 0: one per hardware thread
+    unsigned Threads = 0; // 0: one per hardware thread
 };
 
 struct ResultColumn
@@ -52,8 +52,8 @@ struct AnalysisResult
     std::vector<std::string> Tickers;  // the symbols the rows refer to
     std::vector<ResultColumn> Columns; // value columns after Ticker and Date/Time
     std::vector<ResultRow> Rows;
-    std::vector<double> Values;        // Rows.size() x Columns.size(), row by row; NaN is an empty cell
-    std::vector<std::string> Signals;  // scan only: "Buy" or "Sell" per row
+    std::vector<double> Values;       // Rows.size() x Columns.size(), row by row; NaN is an empty cell
+    std::vector<std::string> Signals; // scan only: "Buy" or "Sell" per row
     std::size_t SymbolsDone = 0;
     std::size_t SymbolsTested = 0; // the symbols the run was asked to analyse
     Date LatestDate = 0;           // the latest bar among those symbols (0: none has quotes)

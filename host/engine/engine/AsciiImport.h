@@ -39,8 +39,8 @@ struct ImportOptions
     // Column order of files without a header line. A header line (detected when its date field does not read
     // as a date) names its own columns: Ticker/Symbol, Date/Timestamp, Open, High, Low, Close, Volume/Vol,
     // OpenInt/OI; other names are skipped.
-    std::vector<ImportColumn> Columns = {ImportColumn::Ticker, ImportColumn::BarDate,  ImportColumn::Open,
-                                         ImportColumn::High,   ImportColumn::Low,   ImportColumn::Close,
+    std::vector<ImportColumn> Columns = {ImportColumn::Ticker, ImportColumn::BarDate, ImportColumn::Open,
+                                         ImportColumn::High,   ImportColumn::Low,     ImportColumn::Close,
                                          ImportColumn::Volume, ImportColumn::OpenInt};
     DateOrder Order = DateOrder::Auto;
     // ',', ';' or '\t'; 0 decides per file from the first line.
@@ -53,7 +53,7 @@ struct ImportOptions
 
 struct RejectedLine
 {
-    std::string File; // file name without folder
+    std::string File;     // file name without folder
     std::size_t Line = 0; // 1-based
     std::string Reason;
 };
@@ -61,8 +61,8 @@ struct RejectedLine
 struct ImportReport
 {
     std::size_t Files = 0;
-    std::size_t Symbols = 0;  // symbols that received quotes
-    std::size_t Quotes = 0;   // bars stored
+    std::size_t Symbols = 0;            // symbols that received quotes
+    std::size_t Quotes = 0;             // bars stored
     std::vector<RejectedLine> Rejected; // the first kMaxReportedLines of them
     std::size_t RejectedTotal = 0;
     // Adjustment: files with an adjusted-close column, symbols whose prices were adjusted, bars changed, bars
@@ -72,8 +72,8 @@ struct ImportReport
     std::size_t AdjustedBars = 0;
     std::size_t UnadjustedBars = 0;
     bool AdjustOff = false;
-    bool Cancelled = false;   // nothing was stored
-    std::string Error;        // a failure that stopped the import; nothing was stored
+    bool Cancelled = false; // nothing was stored
+    std::string Error;      // a failure that stopped the import; nothing was stored
     bool Ok() const { return !Cancelled && Error.empty(); }
 };
 
@@ -94,8 +94,8 @@ struct ParsedQuotes
     std::vector<std::pair<std::string, QuoteSeries>> Series; // in order of first appearance, dates sorted
     std::vector<RejectedLine> Rejected;
     std::size_t RejectedTotal = 0;
-    bool HasAdjClose = false;      // the text has an adjusted-close column
-    std::size_t AdjustedBars = 0;  // bars whose prices were changed by the adjustment
+    bool HasAdjClose = false;       // the text has an adjusted-close column
+    std::size_t AdjustedBars = 0;   // bars whose prices were changed by the adjustment
     std::size_t UnadjustedBars = 0; // bars without a usable adjusted close (they took the next bar's ratio)
     std::vector<std::string> AdjustedTickers;
 };

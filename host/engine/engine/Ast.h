@@ -15,7 +15,7 @@ enum class NodeKind
     Variable, // Index is the variable's slot
     Unary,
     Binary,
-    Call,     // Index is the function's entry in the function registry (Functions.h)
+    Call, // Index is the function's entry in the function registry (Functions.h)
 };
 
 enum class BuiltinArray
@@ -57,9 +57,9 @@ struct Node
     Operator Op = Operator::Add;
     int Index = 0;
     double Number = 0;
-    std::string Text;   // string literal; for calls the canonical text used to share results of pure calls
-    bool Pure = true;   // depends only on the symbol's quotes and constants
-    int Depth = 1;      // levels of the expression tree below and including this node
+    std::string Text; // string literal; for calls the canonical text used to share results of pure calls
+    bool Pure = true; // depends only on the symbol's quotes and constants
+    int Depth = 1;    // levels of the expression tree below and including this node
     int Line = 0;
     int Column = 0;
     std::vector<std::unique_ptr<Node>> Args;

@@ -10,7 +10,7 @@ namespace ticksieve::engine {
 struct DemoOptions
 {
     int Symbols = 300;
-    int Bars = 2520;            // about ten years of trading days
+    int Bars = 2520; // about ten years of trading days
     std::uint64_t Seed = 20240601;
     Date LastDate = 20241231;
 };

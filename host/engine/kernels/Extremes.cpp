@@ -33,32 +33,15 @@ void StreamingExtreme(const double* in, std::size_t n, std::size_t f, std::size_
         return;
     }
     switch (up) {
-    case 1:
-        std::copy(in + start, in + n, out + start);
-        return;
-    case 2:
-        ExtremeFixed<2>(in, start, n, out, better);
-        return;
-    case 3:
-        ExtremeFixed<3>(in, start, n, out, better);
-        return;
-    case 4:
-        ExtremeFixed<4>(in, start, n, out, better);
-        return;
-    case 5:
-        ExtremeFixed<5>(in, start, n, out, better);
-        return;
-    case 6:
-        ExtremeFixed<6>(in, start, n, out, better);
-        return;
-    case 7:
-        ExtremeFixed<7>(in, start, n, out, better);
-        return;
-    case 8:
-        ExtremeFixed<8>(in, start, n, out, better);
-        return;
-    default:
-        break;
+    case 1: std::copy(in + start, in + n, out + start); return;
+    case 2: ExtremeFixed<2>(in, start, n, out, better); return;
+    case 3: ExtremeFixed<3>(in, start, n, out, better); return;
+    case 4: ExtremeFixed<4>(in, start, n, out, better); return;
+    case 5: ExtremeFixed<5>(in, start, n, out, better); return;
+    case 6: ExtremeFixed<6>(in, start, n, out, better); return;
+    case 7: ExtremeFixed<7>(in, start, n, out, better); return;
+    case 8: ExtremeFixed<8>(in, start, n, out, better); return;
+    default: break;
     }
     std::copy(in + start, in + n, out + start);
     for (std::size_t k = 1; k < up; ++k) {

@@ -9,7 +9,11 @@ namespace ticksieve::engine::kernels {
 
 namespace {
 
-enum class WindowValue { Sum, Mean };
+enum class WindowValue
+{
+    Sum,
+    Mean
+};
 
 // The running totals of an array's parts for exact window sums, kept per thread for the symbol's quote arrays
 // (used by several averages of one run over it) and made afresh for other arrays.

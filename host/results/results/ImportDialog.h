@@ -17,8 +17,8 @@ class QPushButton;
 namespace ticksieve::results {
 
 // Imports ASCII quote files into the quotes database: a file or folder, the column order, date order and
-// separator, and whether prices are adjusted by an adjusted-close column (on unless unticked); the import runs on a worker thread with a progress bar and Cancel, then the report of rejected
-// lines is shown.
+// separator, and whether prices are adjusted by an adjusted-close column (on unless unticked); the import runs on a
+// worker thread with a progress bar and Cancel, then the report of rejected lines is shown.
 class ImportDialog : public QDialog
 {
     Q_OBJECT
@@ -61,7 +61,6 @@ private:
 
 // Runs an analysis on a worker thread behind a modal progress dialog with Cancel; returns its result.
 engine::AnalysisResult RunAnalysisWithProgress(QWidget* parent, const engine::AnalysisRunner& runner,
-                                               const std::string& formulaText,
-                                               const engine::AnalysisRequest& request);
+                                               const std::string& formulaText, const engine::AnalysisRequest& request);
 
 } // namespace ticksieve::results

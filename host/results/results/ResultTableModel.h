@@ -65,9 +65,9 @@ private:
     std::vector<double> SortKeys(int column) const;
 
     engine::AnalysisResult result_;
-    std::vector<int> decimals_;          // per value column, as shown
-    std::vector<std::uint32_t> order_;  // view row -> result row
-    std::vector<QString> tickerTexts_;  // per symbol of the result
+    std::vector<int> decimals_;        // per value column, as shown
+    std::vector<std::uint32_t> order_; // view row -> result row
+    std::vector<QString> tickerTexts_; // per symbol of the result
     int sortColumn_ = -1;
 };
 
