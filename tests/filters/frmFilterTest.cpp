@@ -1,5 +1,6 @@
 #include "frmFilter.h"
 #include "BrokerFilterNames.h"
+#include "ControlLookup.h"
 #include "FakeBroker.h"
 #include "FilterFile.h"
 #include "FilterStore.h"
@@ -178,7 +179,7 @@ void frmFilterTest::LeftClicksCycleTheState()
     }
     QCOMPARE(seen, QList<int>({1, 2, 0}));
     ClickNode("M1", Qt::RightButton);
-    window->findChild<QMenu*>("mFile")->hide();
+    test::Child<QMenu>(*window, "mFile").hide();
     QCOMPARE(Picture("M1"), 0);
     ClickNode("M", Qt::LeftButton);
     QCOMPARE(Picture("M"), 3);
@@ -213,10 +214,10 @@ void frmFilterTest::RightClickOpensTheRightMenu()
     auto* mFile = window->findChild<QMenu*>("mFile");
     QCOMPARE(mFile->isVisible(), menu);
     if (menu) {
-        QCOMPARE(window->findChild<QAction*>("mAdd")->isVisible(), addDelete);
-        QCOMPARE(window->findChild<QAction*>("mDelete")->isVisible(), addDelete);
-        QVERIFY(window->findChild<QAction*>("mUncheckAll")->isVisible());
-        QVERIFY(window->findChild<QAction*>("mEdit")->isVisible());
+        QCOMPARE(test::Child<QAction>(*window, "mAdd").isVisible(), addDelete);
+        QCOMPARE(test::Child<QAction>(*window, "mDelete").isVisible(), addDelete);
+        QVERIFY(test::Child<QAction>(*window, "mUncheckAll").isVisible());
+        QVERIFY(test::Child<QAction>(*window, "mEdit").isVisible());
         QCOMPARE(Tree()->currentItem(), Node(key));
         mFile->hide();
     }
@@ -245,8 +246,8 @@ void frmFilterTest::AddContinuesTheKeys()
     QFETCH(QString, text);
     ShowAndWait();
     ClickNode(on, Qt::RightButton);
-    window->findChild<QMenu*>("mFile")->hide();
-    window->findChild<QAction*>("mAdd")->trigger();
+    test::Child<QMenu>(*window, "mFile").hide();
+    test::Child<QAction>(*window, "mAdd").trigger();
     QTreeWidgetItem* added = Node(key);
     QVERIFY(added);
     QCOMPARE(added->text(0), text);
@@ -276,8 +277,8 @@ void frmFilterTest::DeleteSelectsTheNeighbour()
     const int before = Node(deleted)->parent()->childCount();
     QTreeWidgetItem* category = Node(deleted)->parent();
     ClickNode(deleted, Qt::RightButton);
-    window->findChild<QMenu*>("mFile")->hide();
-    window->findChild<QAction*>("mDelete")->trigger();
+    test::Child<QMenu>(*window, "mFile").hide();
+    test::Child<QAction>(*window, "mDelete").trigger();
     QVERIFY(!Node(deleted));
     QCOMPARE(category->childCount(), before - 1);
     QCOMPARE(Tree()->currentItem(), Node(selected));
@@ -310,8 +311,8 @@ void frmFilterTest::RenameRules()
     QFETCH(bool, message);
     ShowAndWait();
     ClickNode("M1", Qt::RightButton);
-    window->findChild<QMenu*>("mFile")->hide();
-    window->findChild<QAction*>("mEdit")->trigger();
+    test::Child<QMenu>(*window, "mFile").hide();
+    test::Child<QAction>(*window, "mEdit").trigger();
     QLineEdit* editor = OpenEditor();
     QVERIFY(editor);
     editor->setText(typed);
@@ -327,8 +328,8 @@ void frmFilterTest::RenameIsLimitedToEntries()
 {
     ShowAndWait();
     ClickNode("M", Qt::RightButton);
-    window->findChild<QMenu*>("mFile")->hide();
-    window->findChild<QAction*>("mEdit")->trigger();
+    test::Child<QMenu>(*window, "mFile").hide();
+    test::Child<QAction>(*window, "mEdit").trigger();
     QVERIFY(!OpenEditor());
     Tree()->setCurrentItem(Node("G"));
     QTest::keyClick(Tree(), Qt::Key_F2);
@@ -349,8 +350,8 @@ void frmFilterTest::DestroyedWhileRenaming()
         ShowAndWait();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
         ClickNode("M1", Qt::RightButton);
-        window->findChild<QMenu*>("mFile")->hide();
-        window->findChild<QAction*>("mEdit")->trigger();
+        test::Child<QMenu>(*window, "mFile").hide();
+        test::Child<QAction>(*window, "mEdit").trigger();
         QLineEdit* editor = OpenEditor();
         QVERIFY(editor);
         QTRY_VERIFY(editor->hasFocus());
@@ -368,12 +369,12 @@ void frmFilterTest::UncheckAllThenOkClearsEverything()
     ShowAndWait();
     ClickNode("W1", Qt::LeftButton);
     ClickNode("W1", Qt::RightButton);
-    window->findChild<QMenu*>("mFile")->hide();
-    window->findChild<QAction*>("mUncheckAll")->trigger();
+    test::Child<QMenu>(*window, "mFile").hide();
+    test::Child<QAction>(*window, "mUncheckAll").trigger();
     QCOMPARE(Picture("M0"), 0);
     QCOMPARE(Picture("W1"), 0);
     QCOMPARE(Picture("M"), 3);
-    window->findChild<QPushButton*>("btnOK")->click();
+    test::Child<QPushButton>(*window, "btnOK").click();
     QCOMPARE(expression, std::string());
     QCOMPARE(ReadAll(FilterStore::FilePath(folder)),
              std::string("[Markets]\r\n0\tNYSE\r\n0\tAMEX\r\n[Groups]\r\n0\tG\r\n0\tG\r\n0\tG\r\n0\tG\r\n"
@@ -385,7 +386,7 @@ void frmFilterTest::OkSavesHidesAndRebuildsTheFormula()
     QTimer::singleShot(0, this, [this] {
         Tree()->expandAll();
         ClickNode("G0", Qt::LeftButton);
-        window->findChild<QPushButton*>("btnOK")->click();
+        test::Child<QPushButton>(*window, "btnOK").click();
     });
     window->ShowModal();
     QVERIFY(!window->isVisible());
@@ -397,7 +398,7 @@ void frmFilterTest::OkSavesHidesAndRebuildsTheFormula()
     QVERIFY(ReadAll(FilterStore::FilePath(folder)).find("[Groups]\r\n1\tG\r\n") != std::string::npos);
     // The next showing keeps the tree without reading the file.
     WriteAll(FilterStore::FilePath(folder), DefaultFilterFileText());
-    QTimer::singleShot(0, this, [this] { window->findChild<QPushButton*>("btnOK")->click(); });
+    QTimer::singleShot(0, this, [this] { test::Child<QPushButton>(*window, "btnOK").click(); });
     window->ShowModal();
     QCOMPARE(Node("M0")->text(0), QString("NYSE"));
 }
@@ -408,9 +409,9 @@ void frmFilterTest::CancelDiscardsAndTheNextShowingRereads()
         Tree()->expandAll();
         ClickNode("M1", Qt::LeftButton);
         ClickNode("S", Qt::RightButton);
-        window->findChild<QMenu*>("mFile")->hide();
-        window->findChild<QAction*>("mAdd")->trigger();
-        window->findChild<QPushButton*>("btnCancel")->click();
+        test::Child<QMenu>(*window, "mFile").hide();
+        test::Child<QAction>(*window, "mAdd").trigger();
+        test::Child<QPushButton>(*window, "btnCancel").click();
     });
     const std::string before = expression;
     window->ShowModal();
@@ -441,7 +442,7 @@ void frmFilterTest::DatabaseChangeWhileShown()
         ClickNode("M1", Qt::LeftButton); // not saved with OK
         window->DatabaseChanged(folder.string(), otherFolder.string());
         stillShown = window->isVisible();
-        window->findChild<QPushButton*>("btnCancel")->click();
+        test::Child<QPushButton>(*window, "btnCancel").click();
     });
     window->ShowModal();
     QVERIFY(stillShown);
@@ -452,7 +453,7 @@ void frmFilterTest::DatabaseChangeWhileShown()
     // The new database's tree was on screen; the Cancel then unloaded it.
     QTimer::singleShot(0, this, [this] {
         QCOMPARE(Node("M0")->text(0), QString("TSX"));
-        window->findChild<QPushButton*>("btnCancel")->click();
+        test::Child<QPushButton>(*window, "btnCancel").click();
     });
     window->ShowModal();
     QCOMPARE(ReadAll(FilterStore::FilePath(otherFolder)),
@@ -479,7 +480,7 @@ void frmFilterTest::ImportFromTheHost()
     broker.categories[FilterCategory::Watchlists] = {"Tech"};
     window.reset();
     window = MakeWindow(&broker);
-    window->findChild<QPushButton*>("Import")->click();
+    test::Child<QPushButton>(*window, "Import").click();
     const FilterList list = window->TreeList();
     QCOMPARE(list.Categories[MarketsSection].Entries,
              (std::vector<FilterEntry>{{"M0", "NYSE", 1}, {"M1", "Nasdaq", 0}}));
@@ -504,7 +505,7 @@ void frmFilterTest::ImportWithoutNamesSaysSo()
         messages.clear();
         window = MakeWindow(host);
         const FilterList before = window->TreeList();
-        window->findChild<QPushButton*>("Import")->click();
+        test::Child<QPushButton>(*window, "Import").click();
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0].contains("cannot report"));
         QVERIFY(window->TreeList() == before);
@@ -514,7 +515,7 @@ void frmFilterTest::ImportWithoutNamesSaysSo()
     window.reset();
     messages.clear();
     window = MakeWindow(&broker);
-    window->findChild<QPushButton*>("Import")->click();
+    test::Child<QPushButton>(*window, "Import").click();
     QCOMPARE(messages.size(), 1);
     QVERIFY(messages[0].contains("nothing was imported"));
 }

@@ -3,6 +3,7 @@
 #include "TempFolder.h"
 
 #include "ConditionGridPanel.h"
+#include "ControlLookup.h"
 #include "LibraryCommands.h"
 #include "MainWindowScreenHost.h"
 #include "frmMain.h"
@@ -84,7 +85,7 @@ private slots:
         QCOMPARE(windows, 1);
 
         // New screen, then open the record again: everything comes back.
-        window.findChild<ConditionGridPanel*>()->btnClearAll_Click();
+        test::Child<ConditionGridPanel>(window).btnClearAll_Click();
         QVERIFY(window.Conditions().Rows.empty());
         commands.ShowWindow = [&](frmOpenSave& w) {
             ++windows;

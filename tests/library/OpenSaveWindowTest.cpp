@@ -1,6 +1,7 @@
 #include "LibraryBytes.h"
 #include "TempFolder.h"
 
+#include "ControlLookup.h"
 #include "LibraryCommands.h"
 #include "LibraryMessages.h"
 #include "ScanLibrary.h"
@@ -179,8 +180,8 @@ private slots:
         QCOMPARE(w->btnOK->text(), QString("&Open"));
         QCOMPARE(w->btnCancel->text(), QString("&Cancel"));
         QCOMPARE(w->Frame1->title(), QString("Save in:"));
-        QCOMPARE(w->findChild<QLabel*>("Label1")->text(), QString("Name:"));
-        QCOMPARE(w->findChild<QLabel*>("Label2")->text(), QString("Description:"));
+        QCOMPARE(test::Child<QLabel>(*w, "Label1").text(), QString("Name:"));
+        QCOMPARE(test::Child<QLabel>(*w, "Label2").text(), QString("Description:"));
         QVERIFY(messages.shown.empty());
     }
 
