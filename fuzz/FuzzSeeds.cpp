@@ -7,7 +7,7 @@
 #include "ScanLibraryFormat.h"
 #include "StoreFile.h"
 
-#include "../bench/model/ScreenFixture.h"
+#include "../bench/support/ScreenFixture.h"
 
 #if defined(TICKSIEVE_FUZZ_ENGINE)
 #include "engine/AnalysisRunner.h"

@@ -90,12 +90,12 @@ TICKSIEVE_VECTOR_CLONES std::size_t PassingBars(const double* v, std::size_t fro
         // Branch-free: every bar is written, the count advances only for passing ones.
         for (std::size_t k = i; k < i + 8; ++k) {
             bars[count] = static_cast<std::uint32_t>(k);
-            count += (v[k] == v[k]) & (v[k] != 0) ? 1 : 0;
+            count += ((v[k] == v[k]) & (v[k] != 0)) ? 1 : 0;
         }
     }
     for (; i < n; ++i) {
         bars[count] = static_cast<std::uint32_t>(i);
-        count += (v[i] == v[i]) & (v[i] != 0) ? 1 : 0;
+        count += ((v[i] == v[i]) & (v[i] != 0)) ? 1 : 0;
     }
     return count;
 }
