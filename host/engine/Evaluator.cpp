@@ -6,29 +6,10 @@
 #include "Vectorise.h"
 
 #include <cmath>
-#include <limits>
 
 namespace ticksieve::engine {
 
 namespace k = kernels;
-
-namespace {
-
-constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
-
-inline bool Defined(double x)
-{
-    return x == x;
-}
-
-Value NumberValue(double x)
-{
-    Value v;
-    v.Number = x;
-    return v;
-}
-
-} // namespace
 
 // Free buffers of the current bar count, handed out as shared vectors that come back when released.
 struct Evaluator::Pool

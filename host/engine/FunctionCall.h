@@ -4,10 +4,30 @@
 #include "Indicators.h"
 
 #include <array>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace ticksieve::engine {
+
+// Null, the two questions an evaluation asks of a number, and a number as a result.
+inline constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
+
+inline bool Defined(double x)
+{
+    return x == x;
+}
+inline bool True(double x)
+{
+    return x == x && x != 0;
+}
+
+inline Value NumberValue(double x)
+{
+    Value v;
+    v.Number = x;
+    return v;
+}
 
 // One call of a function while a formula runs over a symbol: the evaluated arguments, and what an evaluation in the
 // registry needs of the evaluator (the quotes, argument checks that name the argument in their message, fresh and

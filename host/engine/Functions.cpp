@@ -8,31 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace ticksieve::engine {
 
 namespace k = kernels;
 
 namespace {
-
-constexpr double kNull = std::numeric_limits<double>::quiet_NaN();
-
-inline bool Defined(double x)
-{
-    return x == x;
-}
-inline bool True(double x)
-{
-    return x == x && x != 0;
-}
-
-Value NumberValue(double x)
-{
-    Value v;
-    v.Number = x;
-    return v;
-}
 
 const double* High(const FunctionCall& c)
 {
